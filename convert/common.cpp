@@ -1,0 +1,30 @@
+#include "convert/common.h"
+
+#include "convert/texts.h"
+
+namespace plotkeep::convert {
+
+void ProgressDots::start() { console_.write(text::kConverting); }
+
+void ProgressDots::dotIfDue() {
+    if (counter_ == 0) console_.write(".");
+}
+
+void refuseTargetThatIsSource(const std::string& target,
+                              std::initializer_list<const platform::InputFile*> sources) {
+    platform::FileIdentity existing;
+    if (!platform::identityOf(target, existing)) return;
+    for (const platform::InputFile* source : sources)
+        if (source != nullptr && source->identity() == existing)
+            throw platform::FileError(platform::FileError::Kind::TargetIsSource,
+                                      target + ": is the source file");
+}
+
+void finish(platform::Console& console, int lineEnds, std::string_view message) {
+    console.beep();
+    for (int i = 0; i < lineEnds; ++i) console.writeLine();
+    console.writeLine(message);
+    platform::waitForAnyKey(console);
+}
+
+}  // namespace plotkeep::convert

@@ -1,0 +1,39 @@
+#pragma once
+// What the converters share: the progress dots, the closing message and the
+// guard that keeps a target from overwriting one of its own inputs.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace plotkeep::convert {
+
+// "Converting " and one dot for the first record and every fortieth after it.
+class ProgressDots {
+public:
+    explicit ProgressDots(platform::Console& console) : console_(console) {}
+    // Writes "Converting " where the cursor stands, without a line end.
+    void start();
+    // Writes a dot when the counter stands at 0.
+    void dotIfDue();
+    // Counts one record; the counter runs from 0 to 39.
+    void count() { counter_ = counter_ == 39 ? 0 : counter_ + 1; }
+
+private:
+    platform::Console& console_;
+    int counter_ = 0;
+};
+
+// Throws FileError (TargetIsSource) when target names one of the open
+// inputs, before the target is created and empties it.
+void refuseTargetThatIsSource(const std::string& target,
+                              std::initializer_list<const platform::InputFile*> sources);
+
+// Beep, lineEnds line ends (the first ends the row of dots), the message,
+// then a key.
+void finish(platform::Console& console, int lineEnds, std::string_view message);
+
+}  // namespace plotkeep::convert

@@ -1,0 +1,57 @@
+#pragma once
+// PLK, the packed track file.
+//
+// A plain sequence of 11-byte records, one per track point, then an 11-byte
+// end marker; no header, no count, no checksum. A record, all fields
+// little-endian:
+//
+//   offset 0, 3 bytes  latitude   000000h-3FFFFFh north 0..90 degrees,
+//                                  FFFFFFh down to C00000h south 0..90
+//   offset 3, 3 bytes  longitude  000000h-7FFFFFh east 0..180 degrees,
+//                                  FFFFFFh down to 800000h west 0..180
+//   offset 6, 4 bytes  time       seconds since 31 December 1989 00:00:00
+//   offset 10, 1 byte  flag       1 = the point starts a new track line
+//
+// The end marker is eleven "0" characters (30h), which no point can be.
+// Nothing after the marker is read. A file cut short (an interrupted
+// download) ends at its last whole record: a partial record is dropped.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plotkeep::platform {
+class InputFile;
+class OutputFile;
+}  // namespace plotkeep::platform
+
+namespace plotkeep::formats {
+
+struct PackedTrackRecord {
+    std::array<std::uint8_t, 3> latitude{};
+    std::array<std::uint8_t, 3> longitude{};
+    std::array<std::uint8_t, 4> time{};
+    std::uint8_t flag = 0;
+
+    bool startsNewLine() const { return flag == 1; }
+    bool operator==(const PackedTrackRecord&) const = default;
+};
+
+inline constexpr std::size_t kPlkRecordSize = 11;
+
+class PlkReader {
+public:
+    explicit PlkReader(platform::InputFile& file) : file_(file) {}
+    // The next point, or nothing at the end marker or the end of the data.
+    std::optional<PackedTrackRecord> next();
+
+private:
+    platform::InputFile& file_;
+    bool done_ = false;
+};
+
+void writePlkRecord(platform::OutputFile& out, const PackedTrackRecord& record);
+void writePlkEndMarker(platform::OutputFile& out);
+
+}  // namespace plotkeep::formats

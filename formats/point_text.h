@@ -1,0 +1,57 @@
+#pragma once
+// The texts of one point: position in degrees and decimal minutes with the
+// hemisphere letter, date and time of day. Made from the raw fields as a
+// PLK record or a waypoint packet holds them. The texts are kept in fixed
+// buffers, so making them allocates nothing; the parts are views into the
+// whole texts.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace plotkeep::formats {
+
+class PointText {
+public:
+    // "N4812.34567": hemisphere, degrees (two digits, three for stored values
+    // outside the format), minutes with five decimals, truncated.
+    std::string_view latitude() const { return {latitude_.data(), latitudeLength_}; }
+    std::string_view latHemisphere() const { return latitude().substr(0, 1); }
+    std::string_view latDegrees() const { return latitude().substr(1, latitudeLength_ - 9); }
+    std::string_view latMinutes() const { return latitude().substr(latitudeLength_ - 8); }
+
+    // "E01622.12345"
+    std::string_view longitude() const { return {longitude_.data(), longitude_.size()}; }
+    std::string_view lonHemisphere() const { return longitude().substr(0, 1); }
+    std::string_view lonDegrees() const { return longitude().substr(1, 3); }
+    std::string_view lonMinutes() const { return longitude().substr(4); }
+
+    // "05-JUN-98"; "00-JAN-00" for a time before 1 January 1995.
+    std::string_view date() const { return {date_.data(), date_.size()}; }
+    std::string_view day() const { return date().substr(0, 2); }
+    std::string_view month() const { return date().substr(3, 3); }
+    std::string_view year() const { return date().substr(7, 2); }
+
+    // "12:34:56"
+    std::string_view time() const { return {time_.data(), time_.size()}; }
+    std::string_view hours() const { return time().substr(0, 2); }
+    std::string_view minutes() const { return time().substr(3, 2); }
+    std::string_view seconds() const { return time().substr(6, 2); }
+
+private:
+    friend PointText formatPoint(const std::array<std::uint8_t, 3>&,
+                                 const std::array<std::uint8_t, 3>&,
+                                 const std::array<std::uint8_t, 4>&);
+
+    std::array<char, 12> latitude_{};
+    std::size_t latitudeLength_ = 11;
+    std::array<char, 12> longitude_{};
+    std::array<char, 9> date_{};
+    std::array<char, 8> time_{};
+};
+
+PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,
+                      const std::array<std::uint8_t, 3>& longitude,
+                      const std::array<std::uint8_t, 4>& time);
+
+}  // namespace plotkeep::formats

@@ -1,0 +1,30 @@
+#pragma once
+// "plotkeep.ini": six text fields in this order, one a line, each line ended
+// by CR LF. As read, fields may be separated by line ends or commas in any
+// mix, and a field may stand in double quotes. A value that would not read
+// back as itself bare (a comma, blanks at either end) is written in quotes.
+
+#include <string>
+#include <string_view>
+
+namespace plotkeep::formats {
+
+inline constexpr std::string_view kSettingsFileName = "plotkeep.ini";
+
+struct Settings {
+    std::string model;  // "1" GPS 40/45, "2" GPS 75
+    std::string intf;   // receiver port: "2" COM2, anything else COM1
+    std::string intf2;  // digitizer port, unused
+    std::string aprs1;  // APRS symbol of track points
+    std::string aprs2;  // APRS symbol of waypoints
+    std::string wprng;  // waypoint range of APRS maps
+    bool operator==(const Settings&) const = default;
+};
+
+Settings defaultSettings();
+
+// Fields the text does not supply stay empty; a Ctrl-Z ends the text.
+Settings parseSettings(std::string_view text);
+std::string settingsFileText(const Settings& settings);
+
+}  // namespace plotkeep::formats

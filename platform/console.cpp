@@ -1,0 +1,36 @@
+#include "platform/console.h"
+
+namespace plotkeep::platform {
+
+void Console::clear() {
+    screen_.clear();
+    screenChanged();
+}
+
+void Console::write(std::string_view text) {
+    screen_.write(text);
+    screenChanged();
+}
+
+void Console::writeLine(std::string_view text) {
+    screen_.write(text);
+    screen_.lineEnd();
+    screenChanged();
+}
+
+void Console::moveTo(int row, int col) {
+    screen_.moveTo(row, col);
+    screenChanged();
+}
+
+void waitForAnyKey(Console& console) { console.readKey(); }
+
+char readChoice(Console& console, std::string_view choices) {
+    for (;;) {
+        Key key = console.readKey();
+        if (!key.isExtended() && key.ch() != '\0' && choices.find(key.ch()) != std::string_view::npos)
+            return key.ch();
+    }
+}
+
+}  // namespace plotkeep::platform

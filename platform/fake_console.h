@@ -1,0 +1,41 @@
+#pragma once
+// A console for tests: keys come from a script, the screen is read back row
+// by row, beeps are counted. When the script runs out, readKey throws
+// ScriptEnded, so a test that forgets a key fails instead of hanging.
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace plotkeep::platform {
+
+struct ScriptEnded : std::runtime_error {
+    ScriptEnded() : std::runtime_error("the key script has run out") {}
+};
+
+class FakeConsole : public Console {
+public:
+    // Each character becomes one ordinary key.
+    void type(std::string_view keys);
+    void press(Key key) { keys_.push_back(key); }
+
+    Key readKey() override;
+    std::optional<Key> pollKey() override;
+    void beep() override { ++beeps_; }
+
+    int beeps() const { return beeps_; }
+    bool keysLeft() const { return !keys_.empty(); }
+    // Row text without its trailing blanks.
+    std::string row(int row) const;
+    // The whole screen, one line per row, trailing blanks removed.
+    std::string dump() const;
+
+private:
+    std::deque<Key> keys_;
+    int beeps_ = 0;
+};
+
+}  // namespace plotkeep::platform

@@ -1,0 +1,212 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plotkeep::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr char kCtrlZ = 26;
+
+[[noreturn]] void fail(int error, bool opening, const std::string& name) {
+    throw FileError(FileError::kindOf(error, opening), name + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+FileError::Kind FileError::kindOf(int error, bool opening) {
+    switch (error) {
+        case ENOENT:
+            return opening ? Kind::NotFound : Kind::AccessFailed;
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EILSEQ:
+            return Kind::InvalidName;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return Kind::DiskFull;
+        default:
+            return Kind::AccessFailed;
+    }
+}
+
+InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize]) {
+    if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        int error = errno;
+        // A missing file is "not found"; a missing directory on the way to
+        // it is not, since no file of that name could exist.
+        if (error == ENOENT) {
+            std::size_t slash = name.rfind('/');
+            if (slash != std::string::npos && slash > 0 &&
+                ::access(name.substr(0, slash).c_str(), F_OK) != 0)
+                fail(ENOTDIR, true, name);
+        }
+        fail(error, true, name);
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        int error = errno;
+        ::close(fd_);
+        fail(error, true, name);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        fail(EISDIR, true, name);
+    }
+    identity_ = {info.st_dev, info.st_ino};
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::fill() {
+    if (atEnd_) return false;
+    begin_ = 0;
+    end_ = 0;
+    for (;;) {
+        ssize_t got = ::read(fd_, buffer_.get(), kBufferSize);
+        if (got > 0) {
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            atEnd_ = true;
+            return false;
+        }
+        if (errno != EINTR) fail(errno, false, "read");
+    }
+}
+
+std::size_t InputFile::read(char* into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        if (begin_ == end_ && !fill()) break;
+        std::size_t take = std::min(n - done, end_ - begin_);
+        std::memcpy(into + done, buffer_.get() + begin_, take);
+        begin_ += take;
+        done += take;
+    }
+    return done;
+}
+
+bool InputFile::readLine(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (begin_ == end_ && !fill()) return any;
+        const char* first = buffer_.get() + begin_;
+        const char* last = buffer_.get() + end_;
+        const char* stop = first;
+        while (stop != last && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+        line.append(first, stop);
+        any = true;
+        begin_ += static_cast<std::size_t>(stop - first);
+        if (stop == last) continue;
+        char ender = *stop;
+        ++begin_;
+        if (ender == kCtrlZ) {
+            atEnd_ = true;
+            begin_ = end_;
+            return !line.empty();
+        }
+        if (ender == '\r') {
+            if (begin_ == end_) fill();
+            if (begin_ != end_ && buffer_[begin_] == '\n') ++begin_;
+        }
+        return true;
+    }
+}
+
+OutputFile::OutputFile(const std::string& name) : name_(name), buffer_(new char[kBufferSize]) {
+    if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) fail(errno, false, name);
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ < 0) return;
+    try {
+        flush();
+    } catch (const FileError&) {
+        // Already on the way out of the activity because of another failure.
+    }
+    ::close(fd_);
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (bytes.size() > kBufferSize - used_) {
+        flush();
+        if (bytes.size() > kBufferSize) {
+            used_ = 0;
+            const char* data = bytes.data();
+            std::size_t left = bytes.size();
+            while (left > 0) {
+                ssize_t put = ::write(fd_, data, left);
+                if (put < 0) {
+                    if (errno == EINTR) continue;
+                    fail(errno, false, name_);
+                }
+                data += put;
+                left -= static_cast<std::size_t>(put);
+            }
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void OutputFile::writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+void OutputFile::flush() {
+    const char* data = buffer_.get();
+    std::size_t left = used_;
+    used_ = 0;
+    while (left > 0) {
+        ssize_t put = ::write(fd_, data, left);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, false, name_);
+        }
+        data += put;
+        left -= static_cast<std::size_t>(put);
+    }
+}
+
+void OutputFile::close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    try {
+        flush();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0 && errno != EINTR) fail(errno, false, name_);
+}
+
+bool identityOf(const std::string& name, FileIdentity& identity) {
+    struct stat info {};
+    if (name.empty() || ::stat(name.c_str(), &info) != 0) return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+void removeFile(const std::string& name) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) fail(errno, false, name);
+}
+
+}  // namespace plotkeep::platform

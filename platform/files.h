@@ -1,0 +1,85 @@
+#pragma once
+// Files as the program uses them: an input read as raw bytes or as text
+// lines, an output written in full lines or bytes, both buffered and closed
+// by their destructors. Every failure throws FileError.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_error.h"
+
+namespace plotkeep::platform {
+
+// Identifies a file on disk, so that two names for one file can be told.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+class InputFile {
+public:
+    // Throws FileError: NotFound for a missing file, InvalidName for an
+    // empty or over-long name, AccessFailed for the rest.
+    explicit InputFile(const std::string& name);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to n bytes; fewer only at the end of the file.
+    std::size_t read(char* into, std::size_t n);
+
+    // Reads one text line into line, without its line end. A line ends at a
+    // CR (a LF right after it is skipped) or at a lone LF; a Ctrl-Z ends the
+    // file. Returns false, with line empty, at the end of the file.
+    bool readLine(std::string& line);
+
+    FileIdentity identity() const { return identity_; }
+
+private:
+    bool fill();
+
+    int fd_ = -1;
+    FileIdentity identity_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+};
+
+class OutputFile {
+public:
+    // Creates the file, or empties an existing one.
+    explicit OutputFile(const std::string& name);
+    // Writes what is still buffered; a failure at this point is lost, so
+    // the normal way out is close().
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(std::string_view bytes);
+    // The text followed by CR LF.
+    void writeLine(std::string_view text);
+    // Writes what is buffered and closes; throws on failure.
+    void close();
+
+private:
+    void flush();
+
+    int fd_ = -1;
+    std::string name_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+// The identity of an existing file, or nothing when the name names none.
+bool identityOf(const std::string& name, FileIdentity& identity);
+
+// Deletes a file; a missing file is not a failure.
+void removeFile(const std::string& name);
+
+}  // namespace plotkeep::platform

@@ -1,0 +1,72 @@
+#include "shell/app.h"
+
+#include "platform/file_error.h"
+#include "platform/files.h"
+#include "shell/texts.h"
+
+namespace plotkeep::shell {
+namespace {
+
+std::string_view messageOf(platform::FileError::Kind kind) {
+    using Kind = platform::FileError::Kind;
+    switch (kind) {
+        case Kind::NotFound:
+            return text::kFileNotFound;
+        case Kind::DiskFull:
+            return text::kDiskFull;
+        case Kind::InvalidName:
+            return text::kFilenameNotValid;
+        case Kind::TargetIsSource:
+            return text::kTargetIsSource;
+        case Kind::AccessFailed:
+            break;
+    }
+    return text::kFileAccessError;
+}
+
+}  // namespace
+
+std::string commandLineText(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    line.erase(0, line.find_first_not_of(' '));
+    for (char& c : line)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return line;
+}
+
+void runActivity(platform::Console& console, const std::function<void()>& activity) {
+    try {
+        activity();
+    } catch (const platform::FileError& error) {
+        console.writeLine(messageOf(error.kind()));
+        console.beep();
+        platform::waitForAnyKey(console);
+    }
+}
+
+void runProgram(platform::Console& console) {
+    console.clear();
+    formats::Settings settings;
+    runActivity(console, [&] { settings = loadSettings(); });
+    mainMenu(console, settings);
+}
+
+formats::Settings loadSettings() {
+    platform::InputFile file{std::string(formats::kSettingsFileName)};
+    std::string text;
+    char chunk[512];
+    while (std::size_t got = file.read(chunk, sizeof chunk)) text.append(chunk, got);
+    return formats::parseSettings(text);
+}
+
+void saveSettings(const formats::Settings& settings) {
+    platform::OutputFile file{std::string(formats::kSettingsFileName)};
+    file.write(formats::settingsFileText(settings));
+    file.close();
+}
+
+}  // namespace plotkeep::shell

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "formats/settings_file.h"
+#include "platform/console.h"
+
+namespace plotkeep::shell {
+
+// The command-line arguments as one text: leading blanks removed, a to z in
+// capitals, trailing blanks kept.
+std::string commandLineText(int argc, const char* const* argv);
+
+// Start-up after the help test, then the main menu until "5".
+void runProgram(platform::Console& console);
+
+// Runs one activity; a file failure it raises is shown where the cursor
+// stands, with a beep and a key, and the activity is over.
+void runActivity(platform::Console& console, const std::function<void()>& activity);
+
+void mainMenu(platform::Console& console, formats::Settings& settings);
+void setupMenu(platform::Console& console, formats::Settings& settings);
+formats::Settings loadSettings();
+void saveSettings(const formats::Settings& settings);
+
+void showHelp(std::ostream& out);
+
+}  // namespace plotkeep::shell

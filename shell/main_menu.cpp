@@ -1,0 +1,52 @@
+#include "convert/conversion_menu.h"
+#include "shell/app.h"
+#include "shell/texts.h"
+
+namespace plotkeep::shell {
+namespace {
+
+void drawMainMenu(platform::Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(std::string(text::kMainTitle) + std::string(text::kProgramVersion));
+    console.writeLine(text::kMainUnderline);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kMainDownload);
+    console.writeLine();
+    console.writeLine(text::kMainTracklog);
+    console.writeLine();
+    console.writeLine(text::kMainConvert);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kMainSetup);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kMainQuit);
+    console.moveTo(text::kCreditRow, 1);
+    console.write(text::kCredit);
+}
+
+}  // namespace
+
+void mainMenu(platform::Console& console, formats::Settings& settings) {
+    for (;;) {
+        drawMainMenu(console);
+        // The download and the realtime tracklog are not part of this build
+        // yet; their keys are taken like any other key the menu ignores.
+        switch (platform::readChoice(console, "345")) {
+            case '3':
+                runActivity(console, [&] { convert::conversionMenu(console, settings); });
+                break;
+            case '4':
+                runActivity(console, [&] { setupMenu(console, settings); });
+                break;
+            case '5':
+                console.clear();
+                return;
+        }
+    }
+}
+
+}  // namespace plotkeep::shell

@@ -1,0 +1,92 @@
+#include "shell/app.h"
+#include "shell/texts.h"
+
+namespace plotkeep::shell {
+namespace {
+
+using formats::Settings;
+using platform::Console;
+using platform::Key;
+
+void drawLabels(Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kSetupTitle);
+    const std::pair<int, std::string_view> labels[] = {
+        {text::kModelRow, text::kModelLabel},         {text::kInterfaceRow, text::kInterfaceLabel},
+        {text::kUnusedRow, text::kUnusedLabel},       {text::kTrackCharRow, text::kTrackCharLabel},
+        {text::kWaypointCharRow, text::kWaypointCharLabel}, {text::kRangeRow, text::kRangeLabel},
+        {text::kResetRow, text::kResetLabel},         {text::kReturnRow, text::kReturnLabel},
+        {text::kSaveRow, text::kSaveLabel},
+    };
+    for (auto [row, label] : labels) {
+        console.moveTo(row, 1);
+        console.write(label);
+    }
+}
+
+// The trailing blanks wipe what is left of a longer earlier value.
+void drawValues(Console& console, const Settings& s) {
+    auto show = [&](int row, const std::string& value) {
+        console.moveTo(row, text::kSetupValueCol);
+        console.write(value);
+    };
+    std::string_view model = s.model == "1" ? text::kModel1 : s.model == "2" ? text::kModel2 : "";
+    std::string_view port = s.intf == "1" ? "COM1" : s.intf == "2" ? "COM2" : "";
+    show(text::kModelRow, std::string(model) + "   ");
+    show(text::kInterfaceRow, std::string(port));
+    show(text::kTrackCharRow, '"' + s.aprs1 + '"');
+    show(text::kWaypointCharRow, '"' + s.aprs2 + '"');
+    show(text::kRangeRow, s.wprng + "  ");
+}
+
+// Asks for an APRS symbol character on the value's row. Enter keeps the
+// old value. A double quote or a Ctrl-Z is refused with a beep: neither can
+// be stored in the settings file. Function and cursor keys are no
+// characters, so the prompt waits on.
+void askCharacter(Console& console, int row, std::string& value) {
+    console.moveTo(row, text::kSetupValueCol);
+    console.write(text::kCharPrompt);
+    for (;;) {
+        Key key = console.readKey();
+        if (key.isExtended()) continue;
+        if (key.is(platform::kEnter)) return;
+        if (key.is('"') || key.is('\x1a')) {
+            console.beep();
+            return;
+        }
+        value = std::string(1, key.ch());
+        return;
+    }
+}
+
+std::string nextRange(const std::string& range) {
+    static constexpr std::string_view kCycle[] = {"1", "2", "4", "8", "16", "32", "64"};
+    for (std::size_t i = 0; i < std::size(kCycle); ++i)
+        if (range == kCycle[i]) return std::string(kCycle[(i + 1) % std::size(kCycle)]);
+    return range;
+}
+
+}  // namespace
+
+void setupMenu(Console& console, Settings& settings) {
+    drawLabels(console);
+    for (;;) {
+        drawValues(console, settings);
+        char key = platform::readChoice(console, "123456789");
+        if (key == '8') return;
+        if (key == '1') settings.model = settings.model == "1" ? "2" : "1";
+        if (key == '2') settings.intf = settings.intf == "1" ? "2" : "1";
+        settings.intf2 = "1";
+        if (key == '4') askCharacter(console, text::kTrackCharRow, settings.aprs1);
+        if (key == '5') askCharacter(console, text::kWaypointCharRow, settings.aprs2);
+        if (key == '6') settings.wprng = nextRange(settings.wprng);
+        if (key == '7') settings = formats::defaultSettings();
+        if (key == '9') {
+            saveSettings(settings);
+            return;
+        }
+    }
+}
+
+}  // namespace plotkeep::shell
