@@ -187,14 +187,15 @@ void OutputFile::flush() {
 
 void OutputFile::close() {
     if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
     try {
         flush();
     } catch (...) {
-        ::close(fd);
+        ::close(fd_);
+        fd_ = -1;
         throw;
     }
+    int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail(errno, false, name_);
 }
 

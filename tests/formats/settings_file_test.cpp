@@ -1,0 +1,71 @@
+#include "formats/settings_file.h"
+
+#include <gtest/gtest.h>
+
+namespace plotkeep::formats {
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Settings expected;
+};
+
+class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsRead, TakesSixFields) {
+    EXPECT_EQ(parseSettings(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SettingsRead,
+    ::testing::Values(
+        ReadCase{"OneALine", "1\r\n2\r\n1\r\n/\r\n\\\r\n8\r\n", {"1", "2", "1", "/", "\\", "8"}},
+        ReadCase{"CommaSeparated", "1,2,1,/,\\,8\r\n", {"1", "2", "1", "/", "\\", "8"}},
+        ReadCase{"MixedSeparators", "1,2\r\n1\r\n/,\\\r\n8", {"1", "2", "1", "/", "\\", "8"}},
+        ReadCase{"LinuxLineEnds", "1\n2\n1\n/\n\\\n8\n", {"1", "2", "1", "/", "\\", "8"}},
+        ReadCase{"BlanksAroundFieldsDropped", "  1  , 2\r\n", {"1", "2", "", "", "", ""}},
+        ReadCase{"QuotedKeepsCommaAndBlanks", "1,1,1,\",\",\" \",8\r\n", {"1", "1", "1", ",", " ", "8"}},
+        ReadCase{"QuotedRunsOverLineEnds", "\"a\r\nb\",x\r\n", {"a\r\nb", "x", "", "", "", ""}},
+        ReadCase{"TextAfterClosingQuotePassedOver", "\"a\"junk,b\r\n", {"a", "b", "", "", "", ""}},
+        ReadCase{"MissingFieldsStayEmpty", "1\r\n2\r\n", {"1", "2", "", "", "", ""}},
+        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"EmptyLinesAreEmptyFields", "\r\n\r\n1\r\n", {"", "", "1", "", "", ""}},
+        ReadCase{"LinesAfterTheSixthIgnored", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\nmore\r\n",
+                 {"1", "1", "1", "/", "\\", "8"}},
+        ReadCase{"CtrlZEndsTheFile", "1\r\n2\x1a\r\n3\r\n", {"1", "2", "", "", "", ""}}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(SettingsWrite, DefaultsAreSixBareLines) {
+    EXPECT_EQ(settingsFileText(defaultSettings()), "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+}
+
+TEST(SettingsWrite, FieldThatWouldNotReadBackIsQuoted) {
+    Settings s = defaultSettings();
+    s.aprs1 = ",";
+    s.aprs2 = " ";
+    EXPECT_EQ(settingsFileText(s), "1\r\n1\r\n1\r\n\",\"\r\n\" \"\r\n8\r\n");
+}
+
+// Every printable character as either symbol must survive a save and a
+// start (a comma used to shift every later field; a blank used to vanish).
+TEST(SettingsWrite, EveryPrintableCharacterRoundTrips) {
+    for (char c = ' '; c <= '~'; ++c) {
+        if (c == '"') continue;  // refused by the setup menu: the format cannot hold it
+        Settings s = defaultSettings();
+        s.aprs1 = std::string(1, c);
+        s.aprs2 = std::string(1, c);
+        EXPECT_EQ(parseSettings(settingsFileText(s)), s) << "character '" << c << "'";
+    }
+}
+
+TEST(SettingsWrite, ControlCharactersRoundTrip) {
+    for (char c : {'\x1b', '\t', '\x01', '\n'}) {
+        Settings s = defaultSettings();
+        s.aprs1 = std::string(1, c);
+        EXPECT_EQ(parseSettings(settingsFileText(s)), s) << "code " << int(c);
+    }
+}
+
+}  // namespace
+}  // namespace plotkeep::formats

@@ -1,0 +1,172 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace plotkeep::platform {
+namespace {
+
+using Kind = FileError::Kind;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+template <typename F>
+Kind failureOf(F&& operation) {
+    try {
+        operation();
+    } catch (const FileError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return Kind::AccessFailed;
+}
+
+TEST(FileFailures, OpeningToReadMapsToItsKind) {
+    TempDir dir;
+    std::filesystem::create_directory("adir");
+    struct {
+        std::string name;
+        Kind kind;
+    } cases[] = {
+        {"missing.plk", Kind::NotFound},
+        {"", Kind::InvalidName},
+        {std::string(300, 'n'), Kind::InvalidName},
+        {"adir", Kind::AccessFailed},
+        {"nodir/file.plk", Kind::AccessFailed},
+        {"adir/missing/file", Kind::AccessFailed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { InputFile file(c.name); }), c.kind) << c.name;
+}
+
+TEST(FileFailures, CreatingMapsToItsKind) {
+    TempDir dir;
+    std::filesystem::create_directory("adir");
+    struct {
+        std::string name;
+        Kind kind;
+    } cases[] = {
+        {"", Kind::InvalidName},
+        {std::string(300, 'n'), Kind::InvalidName},
+        {"adir", Kind::AccessFailed},
+        {"nodir/out.trk", Kind::AccessFailed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { OutputFile file(c.name); }), c.kind) << c.name;
+}
+
+TEST(FileFailures, WritingOnAFullDiskIsDiskFull) {
+    OutputFile out("/dev/full");
+    EXPECT_EQ(failureOf([&] {
+                  out.writeLine("T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999");
+                  out.close();
+              }),
+              Kind::DiskFull);
+}
+
+TEST(FileFailures, LargeWriteOnAFullDiskIsDiskFull) {
+    OutputFile out("/dev/full");
+    EXPECT_EQ(failureOf([&] { out.write(std::string(200000, 'x')); }), Kind::DiskFull);
+}
+
+TEST(FileFailures, ReadOnlyFileCannotBeCreated) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    writeFile("locked", "x");
+    ::chmod("locked", 0444);
+    EXPECT_EQ(failureOf([] { OutputFile file("locked"); }), Kind::AccessFailed);
+}
+
+TEST(Files, OutputReplacesAnExistingFile) {
+    TempDir dir;
+    writeFile("out.txt", "old contents that are longer");
+    OutputFile out("out.txt");
+    out.writeLine("new");
+    out.close();
+    EXPECT_EQ(readFile("out.txt"), "new\r\n");
+}
+
+TEST(Files, DestructorWritesWhatIsBuffered) {
+    TempDir dir;
+    { OutputFile out("partial.txt"); out.write("kept"); }
+    EXPECT_EQ(readFile("partial.txt"), "kept");
+}
+
+TEST(Files, ReadLineSplitsAtEveryKindOfLineEnd) {
+    TempDir dir;
+    writeFile("in.txt", "a\r\nb\rc\nd\r\n\r\ne");
+    InputFile in("in.txt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (in.readLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+}
+
+TEST(Files, CtrlZEndsATextFile) {
+    TempDir dir;
+    writeFile("in.txt", "a\r\nb\x1a\r\nc\r\n");
+    InputFile in("in.txt");
+    std::string line;
+    ASSERT_TRUE(in.readLine(line));
+    ASSERT_TRUE(in.readLine(line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(in.readLine(line));
+}
+
+TEST(Files, LinesLongerThanTheBufferAndCrLfAcrossIt) {
+    TempDir dir;
+    std::string longLine(70000, 'x');
+    std::string text = std::string(65535, 'y') + "\r\n" + longLine + "\r\nz";
+    writeFile("in.txt", text);
+    InputFile in("in.txt");
+    std::string line;
+    ASSERT_TRUE(in.readLine(line));
+    EXPECT_EQ(line.size(), 65535u);
+    ASSERT_TRUE(in.readLine(line));
+    EXPECT_EQ(line, longLine);
+    ASSERT_TRUE(in.readLine(line));
+    EXPECT_EQ(line, "z");
+    EXPECT_FALSE(in.readLine(line));
+}
+
+TEST(Files, RawReadReturnsFewerBytesOnlyAtTheEnd) {
+    TempDir dir;
+    writeFile("in.plk", std::string(25, 'a'));
+    InputFile in("in.plk");
+    char buffer[11];
+    EXPECT_EQ(in.read(buffer, 11), 11u);
+    EXPECT_EQ(in.read(buffer, 11), 11u);
+    EXPECT_EQ(in.read(buffer, 11), 3u);
+    EXPECT_EQ(in.read(buffer, 11), 0u);
+}
+
+TEST(Files, IdentityTellsTwoNamesOfOneFile) {
+    TempDir dir;
+    writeFile("a.trk", "x");
+    std::filesystem::create_hard_link("a.trk", "b.trk");
+    writeFile("c.trk", "x");
+    InputFile a("a.trk");
+    FileIdentity b, c;
+    ASSERT_TRUE(identityOf("./b.trk", b));
+    ASSERT_TRUE(identityOf("c.trk", c));
+    EXPECT_EQ(a.identity(), b);
+    EXPECT_NE(a.identity(), c);
+    FileIdentity none;
+    EXPECT_FALSE(identityOf("missing", none));
+}
+
+TEST(Files, RemoveIgnoresAMissingFile) {
+    TempDir dir;
+    writeFile("temp.plk", "x");
+    removeFile("temp.plk");
+    EXPECT_FALSE(std::filesystem::exists("temp.plk"));
+    EXPECT_NO_THROW(removeFile("temp.plk"));
+}
+
+}  // namespace
+}  // namespace plotkeep::platform

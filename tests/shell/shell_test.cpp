@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/fake_console.h"
+#include "platform/file_error.h"
+#include "shell/app.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::shell {
+namespace {
+
+using formats::Settings;
+using platform::FakeConsole;
+using platform::FileError;
+using platform::Key;
+using platform::ScriptEnded;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string kMainMenu[22] = {
+    "",
+    "       Plotkeep V3.01",
+    "       ==============",
+    "",
+    "",
+    "",
+    " (1)...Download Data from GPS",
+    "",
+    " (2)...Realtime NMEA TrackLog",
+    "",
+    " (3)...File Conversion Utility",
+    "",
+    "",
+    " (4)...Setup Plotkeep",
+    "",
+    "",
+    " (5)...QUIT",
+};
+
+void expectMainMenu(const FakeConsole& console) {
+    for (int row = 1; row <= 22; ++row)
+        EXPECT_EQ(console.row(row), kMainMenu[row - 1]) << "row " << row;
+    EXPECT_FALSE(console.row(23).empty());
+}
+
+// Runs the program on a scripted console until it ends ("5") or the script
+// runs out.
+bool runScript(FakeConsole& console) {
+    try {
+        runProgram(console);
+        return true;
+    } catch (const ScriptEnded&) {
+        return false;
+    }
+}
+
+TEST(CommandLine, IsJoinedTrimmedInFrontAndInCapitals) {
+    const char* argv[] = {"plotkeep", "  /?"};
+    EXPECT_EQ(commandLineText(2, argv), "/?");
+    const char* trailing[] = {"plotkeep", "/? "};
+    EXPECT_EQ(commandLineText(2, trailing), "/? ");
+    const char* words[] = {"plotkeep", "a", "Bc"};
+    EXPECT_EQ(commandLineText(3, words), "A BC");
+    const char* none[] = {"plotkeep"};
+    EXPECT_EQ(commandLineText(1, none), "");
+}
+
+TEST(StartUp, WithoutSettingsFileShowsFileNotFoundOnRowOneThenTheMenu) {
+    TempDir dir;
+    FakeConsole console;
+    console.type("x");
+    EXPECT_FALSE(runScript(console));
+    expectMainMenu(console);
+    EXPECT_EQ(console.beeps(), 1);
+
+    FakeConsole waiting;  // before the key: the message on row 1
+    try {
+        runProgram(waiting);
+    } catch (const ScriptEnded&) {
+    }
+    EXPECT_EQ(waiting.row(1), "File not found !");
+}
+
+TEST(MainMenu, IgnoresEveryOtherKeyAndEndsWithFive) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    FakeConsole console;
+    console.type("0679aZ \r");
+    console.press(Key::extended(platform::keycode::kUp));
+    console.press(Key::extended(static_cast<unsigned char>('5')));
+    console.press(Key::plain('\0'));
+    EXPECT_FALSE(runScript(console));
+    expectMainMenu(console);
+
+    FakeConsole ending;
+    ending.type("5");
+    EXPECT_TRUE(runScript(ending));
+    EXPECT_EQ(ending.row(2), "");  // the screen is cleared on the way out
+}
+
+// The setup screen after "4", with a settings file of the given values.
+class SetupMenu : public ::testing::Test {
+protected:
+    void start(const std::string& ini, std::string_view keys) {
+        writeFile("plotkeep.ini", ini);
+        console.type("4");
+        console.type(keys);
+        runScript(console);
+    }
+    Settings saved() { return formats::parseSettings(readFile("plotkeep.ini")); }
+
+    TempDir dir;
+    FakeConsole console;
+};
+
+TEST_F(SetupMenu, ShowsLabelsAndValues) {
+    start("1,2,1,/,\\,16\r\n", "");
+    EXPECT_EQ(console.row(2), "SETUP Plotkeep ...");
+    EXPECT_EQ(console.row(5), "(1)...GPS Model:           Garmin 40/45");
+    EXPECT_EQ(console.row(7), "(2)...GPS Interface:       COM2");
+    EXPECT_EQ(console.row(9), "(3)...-unused-");
+    EXPECT_EQ(console.row(11), "(4)...APRS Track Char.:    \"/\"");
+    EXPECT_EQ(console.row(13), "(5)...APRS Waypoint Char.: \"\\\"");
+    EXPECT_EQ(console.row(15), "(6)...APRS Waypoint Range: 16");
+    EXPECT_EQ(console.row(18), "(7)...RESET to Default");
+    EXPECT_EQ(console.row(21), "(8)...RETURN");
+    EXPECT_EQ(console.row(23), "(9)...SAVE & RETURN");
+}
+
+TEST_F(SetupMenu, ShorterValuesWipeLongerOnes) {
+    start("1,1,1,/,\\,16\r\n", "16");
+    EXPECT_EQ(console.row(5), "(1)...GPS Model:           Garmin 75");
+    EXPECT_EQ(console.row(15), "(6)...APRS Waypoint Range: 32");
+}
+
+TEST_F(SetupMenu, EmptySettingsShowNoValuesAndEmptyQuotes) {
+    start("", "");
+    EXPECT_EQ(console.row(5), "(1)...GPS Model:");
+    EXPECT_EQ(console.row(11), "(4)...APRS Track Char.:    \"\"");
+}
+
+TEST_F(SetupMenu, ModelAndInterfaceToggleFromAnyValue) {
+    start("7,9,2,/,\\,8\r\n", "129");
+    Settings s = saved();
+    EXPECT_EQ(s.model, "1");
+    EXPECT_EQ(s.intf, "1");
+    EXPECT_EQ(s.intf2, "1");  // every key but 8 sets it
+}
+
+TEST(SetupRange, EightStepsFromEight) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    std::vector<std::string> shown;
+    for (int steps = 1; steps <= 8; ++steps) {
+        FakeConsole console;
+        console.type("4" + std::string(steps, '6'));
+        runScript(console);
+        std::string row = console.row(15);
+        shown.push_back(row.substr(27));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"16", "32", "64", "1", "2", "4", "8", "16"}));
+}
+
+TEST_F(SetupMenu, RangeOutsideTheCycleIsLeftAlone) {
+    start("1,1,1,/,\\,5\r\n", "69");
+    EXPECT_EQ(saved().wprng, "5");
+}
+
+TEST_F(SetupMenu, ResetThenSaveWritesTheDefaultsWithCrLf) {
+    start("", "79");
+    EXPECT_EQ(readFile("plotkeep.ini"), "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    expectMainMenu(console);
+}
+
+TEST_F(SetupMenu, ReturnKeepsChangesInMemoryButNotInTheFile) {
+    start("1,1,1,/,\\,8\r\n", "18" "4");
+    EXPECT_EQ(console.row(5), "(1)...GPS Model:           Garmin 75");
+    EXPECT_EQ(saved().model, "1");
+}
+
+TEST_F(SetupMenu, SaveAlwaysWritesOneAsTheThirdField) {
+    start("1,1,2,/,\\,8\r\n", "9");
+    EXPECT_EQ(saved().intf2, "1");
+}
+
+struct CharCase {
+    const char* name;
+    std::vector<Key> keys;
+    std::string value;
+    int beeps;
+};
+
+class SetupCharacter : public ::testing::TestWithParam<CharCase> {};
+
+TEST_P(SetupCharacter, BecomesTheTrackSymbol) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    FakeConsole console;
+    console.type("44");
+    for (Key key : GetParam().keys) console.press(key);
+    console.type("9");
+    runScript(console);
+    EXPECT_EQ(formats::parseSettings(readFile("plotkeep.ini")).aprs1, GetParam().value);
+    EXPECT_EQ(console.beeps(), GetParam().beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SetupCharacter,
+    ::testing::Values(
+        CharCase{"Letter", {Key::plain('T')}, "T", 0},
+        CharCase{"Comma", {Key::plain(',')}, ",", 0},
+        CharCase{"Blank", {Key::plain(' ')}, " ", 0},
+        CharCase{"Escape", {Key::plain('\x1b')}, "\x1b", 0},
+        CharCase{"EnterKeepsTheValue", {Key::plain('\r')}, "/", 0},
+        CharCase{"DoubleQuoteRefused", {Key::plain('"')}, "/", 1},
+        CharCase{"CtrlZRefused", {Key::plain('\x1a')}, "/", 1},
+        CharCase{"CursorKeyWaitsForAnother",
+                 {Key::extended(platform::keycode::kUp), Key::extended(platform::keycode::kF1),
+                  Key::plain('x')},
+                 "x", 0}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(SetupCharacter, PromptStandsAtTheValue) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    FakeConsole console;
+    console.type("45");
+    runScript(console);
+    EXPECT_EQ(console.row(13), "(5)...APRS Waypoint Char.:  _");
+    EXPECT_EQ(console.screen().row(), 13);
+    EXPECT_EQ(console.screen().col(), 31);
+}
+
+TEST(SetupSave, CommaAndBlankSymbolsSurviveARestart) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    FakeConsole console;
+    console.type("4" "4," "5 " "9");
+    runScript(console);
+    Settings s = formats::parseSettings(readFile("plotkeep.ini"));
+    EXPECT_EQ(s.aprs1, ",");
+    EXPECT_EQ(s.aprs2, " ");
+    EXPECT_EQ(s.wprng, "8");
+}
+
+TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
+    TempDir dir;
+    std::filesystem::create_directory("plotkeep.ini");  // can be neither read nor written
+    FakeConsole console;
+    console.type("k" "4" "9");
+    runScript(console);
+    EXPECT_EQ(console.beeps(), 2);
+    // Where the cursor stood: after the last value written, running on
+    // into the next row.
+    EXPECT_EQ(console.row(15) + console.row(16), "(6)...APRS Waypoint Range:   File access error !");
+    console.type("k");
+    runScript(console);
+    expectMainMenu(console);
+}
+
+TEST(StartUp, UnreadableSettingsFileIsReported) {
+    TempDir dir;
+    std::filesystem::create_directory("plotkeep.ini");
+    FakeConsole console;
+    runScript(console);
+    EXPECT_EQ(console.row(1), "File access error !");
+}
+
+struct FailureCase {
+    FileError::Kind kind;
+    const char* message;
+};
+
+class FileErrorReaction : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
+    FakeConsole console;
+    console.moveTo(10, 5);
+    console.write("text ");
+    console.type("k");
+    bool after = false;
+    runActivity(console, [&] {
+        throw FileError(GetParam().kind, "x");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(console.row(10), std::string("    text ") + GetParam().message);
+    EXPECT_EQ(console.screen().row(), 11);
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FileErrorReaction,
+    ::testing::Values(FailureCase{FileError::Kind::NotFound, "File not found !"},
+                      FailureCase{FileError::Kind::DiskFull, "Disk full !"},
+                      FailureCase{FileError::Kind::InvalidName, "Filename not valid !"},
+                      FailureCase{FileError::Kind::AccessFailed, "File access error !"},
+                      FailureCase{FileError::Kind::TargetIsSource, "Target is the source file !"}));
+
+TEST(Help, IsTheTextExactly) {
+    std::ostringstream out;
+    showHelp(out);
+    EXPECT_EQ(out.str(),
+              "\n\nPlotkeep V3.01\n--------------\n\n"
+              "Plotkeep is an easy-to-use GPS utility to download tracks and waypoints,\n"
+              "to convert files or make Realtime NMEA Tracklogs to a PC.\n"
+              "Plotkeep is tested with GARMIN GPS45 & GPS75.\n"
+              "Files:   PLOTKEEP.EXE   PLOTKEEP.INI   !READ_ME.3xx\n"
+              "\n"
+              "*****Description of INI and PLK format *****\n"
+              "INI-File:  model$,intf$,intf2$,aprs1$,aprs2$,wprng$\n"
+              "model$: 1=GPS40/45  2=GPS75\n"
+              "intf$:  1=COM1   2=COM2   Serial Port - GPS\n"
+              "intf2$: 1=COM1   2=COM2   Serial Port - Digitizer\n"
+              "aprs1$/aprs2$:   Separator for TRK/WPT\n"
+              "wprng$:  Range for waypoint view in APRS MAPs\n"
+              "PLK-File:\n"
+              "3 Bytes LAT (LB/MB/HB)  N0..90 =000000..3FFFFF  S0..90 =C00000..FFFFFF\n"
+              "3 Bytes LON (LB/MB/HB)  E0..180=000000..7FFFFF  W0..180=800000..FFFFFF\n"
+              "4 Bytes DATE/TIME (LB/MB/MB/HB) in SEC. started 31.Dec.89 00:00:00\n"
+              "1 Byte HEADER identifyer (1=new line, else 0)\n"
+              "End of File = 00000000000\n"
+              "\n");
+}
+
+}  // namespace
+}  // namespace plotkeep::shell
