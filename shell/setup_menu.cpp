@@ -42,14 +42,14 @@ void drawValues(Console& console, const Settings& s) {
 
 // Asks for an APRS symbol character on the value's row. Enter keeps the
 // old value. A double quote or a Ctrl-Z is refused with a beep: neither can
-// be stored in the settings file. Function and cursor keys are no
-// characters, so the prompt waits on.
+// be stored in the settings file. Function and cursor keys (and a NUL, which
+// the terminal sends for Ctrl-@) are no characters, so the prompt waits on.
 void askCharacter(Console& console, int row, std::string& value) {
     console.moveTo(row, text::kSetupValueCol);
     console.write(text::kCharPrompt);
     for (;;) {
         Key key = console.readKey();
-        if (key.isExtended()) continue;
+        if (key.isExtended() || key.is('\0')) continue;
         if (key.is(platform::kEnter)) return;
         if (key.is('"') || key.is('\x1a')) {
             console.beep();
