@@ -15,6 +15,8 @@ class OutputFile;
 namespace plotkeep::formats {
 
 // " 0", " 5", "-5", " .5", "-.25", " 12.34567", " 1.234568E+07", " 1E-08"
+// The digits are those of the exact binary value, rounded up when the first
+// digit dropped is 5 or more, so halves go away from zero as printf's do not.
 std::string numberText(float value);
 // 16 significant digits and "D": " 2917065600", " 1.5D+20"
 std::string numberText(double value);
