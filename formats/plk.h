@@ -2,19 +2,26 @@
 // PLK, the packed track file.
 //
 // A plain sequence of 11-byte records, one per track point, then an 11-byte
-// end marker; no header, no count, no checksum. A record, all fields
-// little-endian:
+// end marker; no header, no count, no checksum, no line ends. A record,
+// nothing between the fields, all fields little-endian:
 //
 //   offset 0, 3 bytes  latitude   000000h-3FFFFFh north 0..90 degrees,
 //                                  FFFFFFh down to C00000h south 0..90
+//                                  (magnitude = FFFFFFh - value)
 //   offset 3, 3 bytes  longitude  000000h-7FFFFFh east 0..180 degrees,
 //                                  FFFFFFh down to 800000h west 0..180
 //   offset 6, 4 bytes  time       seconds since 31 December 1989 00:00:00
-//   offset 10, 1 byte  flag       1 = the point starts a new track line
+//   offset 10, 1 byte  flag       1 = the point starts a new track line;
+//                                  any other value continues the line
 //
-// The end marker is eleven "0" characters (30h), which no point can be.
-// Nothing after the marker is read. A file cut short (an interrupted
-// download) ends at its last whole record: a partial record is dropped.
+// One unit is 90/3FFFFFh degree of latitude or 180/7FFFFFh of longitude.
+// The record holds the raw bytes as stored; formatPoint (point_text.h) makes
+// the texts and takes any latitude of 400000h or more as south.
+//
+// The end marker is eleven "0" characters (30h), a point at 303030h that no
+// receiver sends. Nothing after the marker is read. A file cut short (an
+// interrupted download) ends at its last whole record: a partial record is
+// dropped.
 
 #include <array>
 #include <cstdint>
@@ -41,12 +48,13 @@ struct PackedTrackRecord {
 inline constexpr std::size_t kPlkRecordSize = 11;
 
 class PlkReader {
-public:
+  public:
     explicit PlkReader(platform::InputFile& file) : file_(file) {}
-    // The next point, or nothing at the end marker or the end of the data.
+    // The next point, or nothing at the end marker or the end of the data;
+    // after that always nothing, without touching the file again.
     std::optional<PackedTrackRecord> next();
 
-private:
+  private:
     platform::InputFile& file_;
     bool done_ = false;
 };

@@ -12,7 +12,7 @@
 namespace plotkeep::formats {
 
 class PointText {
-public:
+  public:
     // "N4812.34567": hemisphere, degrees (two digits, three for stored values
     // outside the format), minutes with five decimals, truncated.
     std::string_view latitude() const { return {latitude_.data(), latitudeLength_}; }
@@ -26,19 +26,20 @@ public:
     std::string_view lonDegrees() const { return longitude().substr(1, 3); }
     std::string_view lonMinutes() const { return longitude().substr(4); }
 
-    // "05-JUN-98"; "00-JAN-00" for a time before 1 January 1995.
+    // "05-JUN-98", Gregorian, the year's last two digits (2100 is "00");
+    // "00-JAN-00" for a time before 1 January 1995.
     std::string_view date() const { return {date_.data(), date_.size()}; }
     std::string_view day() const { return date().substr(0, 2); }
     std::string_view month() const { return date().substr(3, 3); }
     std::string_view year() const { return date().substr(7, 2); }
 
-    // "12:34:56"
+    // "12:34:56"; "00:00:00" for a time before 1 January 1995.
     std::string_view time() const { return {time_.data(), time_.size()}; }
     std::string_view hours() const { return time().substr(0, 2); }
     std::string_view minutes() const { return time().substr(3, 2); }
     std::string_view seconds() const { return time().substr(6, 2); }
 
-private:
+  private:
     friend PointText formatPoint(const std::array<std::uint8_t, 3>&,
                                  const std::array<std::uint8_t, 3>&,
                                  const std::array<std::uint8_t, 4>&);
