@@ -32,6 +32,10 @@ private:
 void refuseTargetThatIsSource(const std::string& target,
                               std::initializer_list<const platform::InputFile*> sources);
 
+// The part of a fixed-column line at 1-based column first; shorter or empty
+// where the line ends early.
+std::string_view column(std::string_view line, int first, std::size_t width);
+
 // Beep, lineEnds line ends (the first ends the row of dots), the message,
 // then a key.
 void finish(platform::Console& console, int lineEnds, std::string_view message);

@@ -1,5 +1,61 @@
-// placeholder, being written
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/nmea.h"
+#include "convert/texts.h"
+#include "formats/pcx5.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
 namespace plotkeep::convert {
-void convertPcx5ToNmea(platform::Console&) {}
+namespace {
+
+// From "T  N4807.03800 E01131.00000 05-JUN-98 12:35:19 -9999"
+// to   "$GPGLL,4807.038,N,01131.000,E,123519,A*25".
+// The minutes keep the first three of their decimals; the date and the
+// altitude are not read.
+void buildTrackLineSentence(std::string& sentence, std::string_view line) {
+    using namespace formats::trackColumns;
+    buildGllSentence(
+        sentence, {column(line, kLatitude + 1, 8), column(line, kLatitude, 1),
+                   column(line, kLongitude + 1, 9), column(line, kLongitude, 1),
+                   column(line, kTime, 2), column(line, kTime + 3, 2), column(line, kTime + 6, 2)});
 }
+
+}  // namespace
+
+void convertPcx5ToNmea(platform::Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitlePcx5ToNmea);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    std::string sourceName = platform::promptLine(console, text::kSourceTrk);
+    console.writeLine();
+    std::string targetName = platform::promptLine(console, text::kTargetNme);
+    console.writeLine();
+    console.writeLine();
+
+    platform::InputFile source(sourceName);
+    refuseTargetThatIsSource(targetName, {&source});
+    platform::OutputFile target(targetName);
+
+    console.writeLine();
+    console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    std::string line;
+    std::string sentence;
+    while (source.readLine(line)) {
+        if (!line.starts_with('T')) continue;
+        dots.dotIfDue();
+        buildTrackLineSentence(sentence, line);
+        target.writeLine(sentence);
+        dots.count();
+    }
+    target.close();
+
+    finish(console, 3, text::kConversionComplete);
+}
+
+}  // namespace plotkeep::convert

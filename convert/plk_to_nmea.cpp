@@ -1,5 +1,63 @@
-// placeholder, being written
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/nmea.h"
+#include "convert/texts.h"
+#include "formats/plk.h"
+#include "formats/point_text.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
 namespace plotkeep::convert {
-void convertPlkToNmea(platform::Console&) {}
+namespace {
+
+// $GPGLL,4812.345,N,01622.123,E,123456,A*27
+// The minutes keep three of their five decimals, cut, not rounded; the date
+// and the new-line flag are not written.
+void buildPointSentence(std::string& line, const formats::PointText& point) {
+    std::string_view latitude = point.latitude().substr(1, point.latDegrees().size() + 6);
+    std::string_view longitude = point.longitude().substr(1, point.lonDegrees().size() + 6);
+    buildGllSentence(line, {latitude, point.latHemisphere(), longitude, point.lonHemisphere(),
+                            point.hours(), point.minutes(), point.seconds()});
 }
+
+}  // namespace
+
+void convertPlkToNmea(platform::Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitlePlkToNmea);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    std::string sourceName = platform::promptLine(console, text::kSourcePlk);
+    console.writeLine();
+    std::string targetName = platform::promptLine(console, text::kTargetNme);
+    console.writeLine();
+    console.writeLine();
+
+    platform::InputFile source(sourceName);
+    refuseTargetThatIsSource(targetName, {&source});
+    platform::OutputFile target(targetName);
+
+    console.writeLine();
+    console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    formats::PlkReader reader(source);
+    std::string line;
+    for (;;) {
+        dots.dotIfDue();
+        std::optional<formats::PackedTrackRecord> record = reader.next();
+        if (!record) break;
+        formats::PointText point =
+            formats::formatPoint(record->latitude, record->longitude, record->time);
+        dots.count();
+        buildPointSentence(line, point);
+        target.writeLine(line);
+    }
+    target.close();
+
+    finish(console, 2, text::kConversionComplete);
+}
+
+}  // namespace plotkeep::convert

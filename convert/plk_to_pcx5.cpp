@@ -1,6 +1,72 @@
-// placeholder, being written
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/texts.h"
+#include "formats/pcx5.h"
+#include "formats/plk.h"
+#include "formats/point_text.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
 namespace plotkeep::convert {
-void convertPlkToPcx5(platform::Console&) {}
-void convertDownloadedTrack(platform::Console&, const std::string&) {}
+namespace {
+
+constexpr const char* kDownloadedTrack = "temp.plk";
+
+// The conversion both entries share, from opening the source to closing the
+// target. The caller writes the closing message.
+void writeTrackFile(platform::Console& console, const std::string& sourceName,
+                    const std::string& targetName) {
+    platform::InputFile source(sourceName);
+    refuseTargetThatIsSource(targetName, {&source});
+    platform::OutputFile target(targetName);
+    formats::writePcx5Header(target);
+    formats::writeTrackHeader(target);
+
+    console.writeLine();
+    console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    formats::PlkReader reader(source);
+    bool firstPoint = true;
+    for (;;) {
+        dots.dotIfDue();
+        std::optional<formats::PackedTrackRecord> record = reader.next();
+        if (!record) break;
+        formats::PointText point =
+            formats::formatPoint(record->latitude, record->longitude, record->time);
+        // The first point's flag starts the line the header above already
+        // introduces.
+        if (record->startsNewLine() && !firstPoint) formats::writeTrackHeader(target);
+        firstPoint = false;
+        dots.count();
+        formats::writeTrackLine(target, point);
+    }
+    target.close();
 }
+
+}  // namespace
+
+void convertPlkToPcx5(platform::Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitlePlkToPcx5);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    std::string sourceName = platform::promptLine(console, text::kSourcePlk);
+    console.writeLine();
+    std::string targetName = platform::promptLine(console, text::kTargetTrk);
+    console.writeLine();
+    console.writeLine();
+
+    writeTrackFile(console, sourceName, targetName);
+    finish(console, 2, text::kConversionComplete);
+}
+
+void convertDownloadedTrack(platform::Console& console, const std::string& target) {
+    writeTrackFile(console, kDownloadedTrack, target);
+    finish(console, 3, text::kDownloadComplete);
+    platform::removeFile(kDownloadedTrack);
+}
+
+}  // namespace plotkeep::convert

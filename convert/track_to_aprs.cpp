@@ -1,5 +1,171 @@
-// placeholder, being written
+#include <initializer_list>
+#include <optional>
+
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/texts.h"
+#include "formats/pcx5.h"
+#include "formats/plk.h"
+#include "formats/point_text.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
 namespace plotkeep::convert {
-void convertTrackToAprs(platform::Console&, TrackSource, bool, const formats::Settings&) {}
+namespace {
+
+// The fields of one history line as texts, taken as they are found.
+struct AprsFields {
+    std::string_view name;  // a waypoint's identifier; empty for a track point
+    std::string_view day;
+    std::string_view hours;
+    std::string_view minutes;
+    std::string_view latDegrees;
+    std::string_view latMinutes;  // two decimals
+    std::string_view latHemisphere;
+    std::string_view lonDegrees;
+    std::string_view lonMinutes;  // two decimals
+    std::string_view lonHemisphere;
+};
+
+// Replaces the content of line with the parts one after the other: one
+// resize and a plain copy, since the parts are a few characters each and
+// this runs once per point.
+void assignParts(std::string& line, std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (std::string_view part : parts) length += part.size();
+    line.resize(length);
+    char* at = line.data();
+    for (std::string_view part : parts)
+        for (char c : part) *at++ = c;
 }
+
+// "          051234 @051234/4812.34N/01622.12E/000/000/"   a track point
+// "HOME      000000 @000000/4812.34N/01622.12E\000/000/"   a waypoint
+// The name is padded to nine characters and followed by one blank, so a
+// track point, which has none, starts with ten blanks.
+void buildAprsLine(std::string& line, const AprsFields& fields, std::string_view symbol) {
+    constexpr std::string_view kNameField = "          ";
+    std::string_view name = fields.name.substr(0, kNameField.size() - 1);
+    // clang-format off
+    assignParts(line, {
+        name, kNameField.substr(name.size()),
+        fields.day, fields.hours, fields.minutes, " @", fields.day, fields.hours, fields.minutes,
+        "/", fields.latDegrees, fields.latMinutes, fields.latHemisphere,
+        "/", fields.lonDegrees, fields.lonMinutes, fields.lonHemisphere,
+        symbol, "000/000/"});
+    // clang-format on
+}
+
+AprsFields plkPointFields(const formats::PointText& point) {
+    return {.name = {},
+            .day = point.day(),
+            .hours = point.hours(),
+            .minutes = point.minutes(),
+            .latDegrees = point.latDegrees(),
+            .latMinutes = point.latMinutes().substr(0, 5),
+            .latHemisphere = point.latHemisphere(),
+            .lonDegrees = point.lonDegrees(),
+            .lonMinutes = point.lonMinutes().substr(0, 5),
+            .lonHemisphere = point.lonHemisphere()};
+}
+
+// From "T  S3345.67890 W07012.34567 15-MAR-99 08:09:10 -9999".
+AprsFields trackLineFields(std::string_view line) {
+    using namespace formats::trackColumns;
+    return {.name = {},
+            .day = column(line, kDate, 2),
+            .hours = column(line, kTime, 2),
+            .minutes = column(line, kTime + 3, 2),
+            .latDegrees = column(line, kLatitude + 1, 2),
+            .latMinutes = column(line, kLatitude + 3, 5),
+            .latHemisphere = column(line, kLatitude, 1),
+            .lonDegrees = column(line, kLongitude + 1, 3),
+            .lonMinutes = column(line, kLongitude + 4, 5),
+            .lonHemisphere = column(line, kLongitude, 1)};
+}
+
+// From "W  HOME   N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999 ...": a
+// waypoint is placed on the map at no time.
+AprsFields waypointLineFields(std::string_view line) {
+    using namespace formats::waypointColumns;
+    return {.name = column(line, kIdentifier, 6),
+            .day = "00",
+            .hours = "00",
+            .minutes = "00",
+            .latDegrees = column(line, kLatitude + 1, 2),
+            .latMinutes = column(line, kLatitude + 3, 5),
+            .latHemisphere = column(line, kLatitude, 1),
+            .lonDegrees = column(line, kLongitude + 1, 3),
+            .lonMinutes = column(line, kLongitude + 4, 5),
+            .lonHemisphere = column(line, kLongitude, 1)};
+}
+
+}  // namespace
+
+void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool withWaypoints,
+                        const formats::Settings& settings) {
+    bool fromPlk = sourceKind == TrackSource::Plk;
+    console.clear();
+    console.writeLine();
+    console.writeLine(fromPlk ? text::kTitlePlkToAprs : text::kTitlePcx5ToAprs);
+    console.moveTo(6, 1);
+    std::string sourceName =
+        platform::promptLine(console, fromPlk ? text::kAprsSourcePlk : text::kAprsSourceTrk);
+    console.writeLine();
+    std::string targetName = platform::promptLine(console, text::kAprsTargetHst);
+
+    platform::InputFile source(sourceName);
+    // The waypoint file is asked for and opened before the target is
+    // created, so that a target naming it is refused before it is emptied.
+    std::optional<platform::InputFile> waypoints;
+    if (withWaypoints) {
+        console.moveTo(10, 1);
+        console.write(text::kWaypointFile);
+        console.moveTo(11, 1);
+        std::string waypointName = platform::promptLine(console, text::kWaypointPrompt);
+        if (!waypointName.empty()) waypoints.emplace(waypointName);
+    }
+    refuseTargetThatIsSource(targetName, {&source, waypoints ? &*waypoints : nullptr});
+    platform::OutputFile target(targetName);
+
+    std::string line;
+    std::string historyLine;
+    if (waypoints) {
+        while (waypoints->readLine(line)) {
+            if (!line.starts_with('W')) continue;
+            buildAprsLine(historyLine, waypointLineFields(line), settings.aprs2);
+            formats::writeOutputLine(target, historyLine);
+        }
+        waypoints.reset();
+    }
+
+    for (int i = 0; i < 4; ++i) console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    if (fromPlk) {
+        formats::PlkReader reader(source);
+        for (;;) {
+            dots.dotIfDue();
+            std::optional<formats::PackedTrackRecord> record = reader.next();
+            if (!record) break;
+            formats::PointText point =
+                formats::formatPoint(record->latitude, record->longitude, record->time);
+            buildAprsLine(historyLine, plkPointFields(point), settings.aprs1);
+            dots.count();
+            formats::writeOutputLine(target, historyLine);
+        }
+    } else {
+        while (source.readLine(line)) {
+            if (!line.starts_with('T')) continue;
+            dots.dotIfDue();
+            buildAprsLine(historyLine, trackLineFields(line), settings.aprs1);
+            dots.count();
+            formats::writeOutputLine(target, historyLine);
+        }
+    }
+    target.close();
+
+    finish(console, 2, text::kConversionComplete);
+}
+
+}  // namespace plotkeep::convert

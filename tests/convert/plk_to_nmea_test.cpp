@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/conversion_menu.h"
+#include "convert_test_support.h"
+
+namespace plotkeep::convert {
+namespace {
+
+using namespace testkit;
+using platform::FakeConsole;
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+class PlkToNmea : public ::testing::Test {
+protected:
+    bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
+        console.type(source + "\r" + target + "\r");
+        if (closingKey) console.type(" ");
+        return runConverter(console, [&] { convertPlkToNmea(console); });
+    }
+
+    TempDir dir;
+    FakeConsole console;
+};
+
+// The golden track holds the cases that matter for the sentence: latitude
+// value 1 ("0000.001"), 180 degrees west, minutes that must be cut rather
+// than rounded ("4812.34597" gives "4812.345") and a time before the
+// calendar ("000000").
+TEST_F(PlkToNmea, StartedFromTheMenuWritesTheGoldenSentences) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    console.type("2in.plk\rout.nme\r ");
+    EXPECT_TRUE(runConverter(console, [&] { conversionMenu(console, {}); }));
+    EXPECT_EQ(readFile("out.nme"), golden("track.nme"));
+}
+
+TEST_F(PlkToNmea, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
+    writeFile("in.plk", plkFile(straightTrack(20)));
+    EXPECT_TRUE(convert("in.plk", "out.nme"));
+    std::vector<std::string> lines = linesOf(readFile("out.nme"));
+    ASSERT_EQ(lines.size(), 20u);
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), 41u) << line;
+        EXPECT_EQ(line.substr(38), checksumField(line)) << line;
+    }
+}
+
+TEST_F(PlkToNmea, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    EXPECT_FALSE(convert("in.plk", "out.nme", false));
+    EXPECT_EQ(console.dump(),
+              "\n"
+              "Convert PLK to NMEA format ...\n"
+              "\n\n\n"
+              "Source File: (.PLK)  ? in.plk\n"
+              "\n"
+              "Target File: (.NME)  ? out.nme\n"
+              "\n\n\n\n"
+              "Converting .\n"
+              "\n"
+              "Conversion complete !\n" +
+                  std::string(10, '\n'));
+    EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(PlkToNmea, ShowsADotBeforeTheFirstAndEveryFortiethFurtherRead) {
+    struct {
+        int points;
+        int dots;
+    } cases[] = {{39, 1}, {40, 2}, {80, 3}};
+    for (const auto& c : cases) {
+        FakeConsole run;
+        writeFile("in.plk", plkFile(straightTrack(c.points)));
+        run.type("in.plk\rout.nme\r");
+        runConverter(run, [&] { convertPlkToNmea(run); });
+        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
+        EXPECT_EQ(linesOf(readFile("out.nme")).size(), static_cast<std::size_t>(c.points));
+    }
+}
+
+TEST_F(PlkToNmea, MarkerAloneGivesAnEmptyTarget) {
+    writeFile("in.plk", std::string(kPlkEndMarker));
+    EXPECT_TRUE(convert("in.plk", "out.nme"));
+    EXPECT_TRUE(std::filesystem::exists("out.nme"));
+    EXPECT_EQ(readFile("out.nme"), "");
+    EXPECT_EQ(dotsOn(console, 13), 1);
+    EXPECT_EQ(console.row(15), "Conversion complete !");
+}
+
+TEST_F(PlkToNmea, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
+    std::vector<RawPoint> whole(kGoldenTrack.begin(), kGoldenTrack.begin() + 2);
+    writeFile("in.plk", plkFile(whole, false) + plkRecord(kGoldenTrack[2]).substr(0, 10));
+    EXPECT_FALSE(convert("in.plk", "out.nme", false));
+    std::vector<std::string> lines = linesOf(golden("track.nme"));
+    lines.resize(2);
+    EXPECT_EQ(linesOf(readFile("out.nme")), lines);
+    EXPECT_EQ(console.row(15), "Conversion complete !");
+}
+
+TEST_F(PlkToNmea, MissingSourceIsNotFoundAndCreatesNoTarget) {
+    EXPECT_TRUE(convert("missing.plk", "out.nme"));
+    EXPECT_EQ(console.row(11), "File not found !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(std::filesystem::exists("out.nme"));
+}
+
+TEST_F(PlkToNmea, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
+    std::string track = plkFile(kGoldenTrack);
+    writeFile("in.plk", track);
+    std::filesystem::create_hard_link("in.plk", "other.name");
+    EXPECT_TRUE(convert("in.plk", "other.name"));
+    EXPECT_EQ(console.row(11), "Target is the source file !");
+    EXPECT_EQ(readFile("in.plk"), track);
+}
+
+TEST_F(PlkToNmea, FullDiskAtCloseIsNotReportedAsComplete) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    EXPECT_TRUE(convert("in.plk", "/dev/full"));
+    EXPECT_EQ(console.row(13), "Converting .Disk full !");
+    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plotkeep::convert

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/conversion_menu.h"
+#include "convert_test_support.h"
+
+namespace plotkeep::convert {
+namespace {
+
+using namespace testkit;
+using platform::FakeConsole;
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+class PlkToPcx5 : public ::testing::Test {
+protected:
+    // Types both names and, with closingKey, the key the closing message
+    // waits for.
+    bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
+        console.type(source + "\r" + target + "\r");
+        if (closingKey) console.type(" ");
+        return runConverter(console, [&] { convertPlkToPcx5(console); });
+    }
+
+    TempDir dir;
+    FakeConsole console;
+};
+
+TEST_F(PlkToPcx5, StartedFromTheMenuWritesTheGoldenTrackAndKeepsTheSource) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    console.type("1in.plk\rout.trk\r ");
+    EXPECT_TRUE(runConverter(console, [&] { conversionMenu(console, {}); }));
+    EXPECT_EQ(readFile("out.trk"), golden("track.trk"));
+    EXPECT_TRUE(std::filesystem::exists("in.plk"));
+}
+
+TEST_F(PlkToPcx5, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    EXPECT_FALSE(convert("in.plk", "out.trk", false));
+    EXPECT_EQ(console.dump(),
+              "\n"
+              "Convert PLK to PCX5 format ...\n"
+              "\n\n\n"
+              "Source File: (.PLK)  ? in.plk\n"
+              "\n"
+              "Target File: (.TRK)  ? out.trk\n"
+              "\n\n\n\n"
+              "Converting .\n"
+              "\n"
+              "Conversion complete !\n" +
+                  std::string(10, '\n'));
+    EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(PlkToPcx5, ShowsADotBeforeTheFirstAndEveryFortiethFurtherRead) {
+    struct {
+        int points;
+        int dots;
+    } cases[] = {{1, 1}, {39, 1}, {40, 2}, {79, 2}, {80, 3}};
+    for (const auto& c : cases) {
+        FakeConsole run;
+        writeFile("in.plk", plkFile(straightTrack(c.points)));
+        run.type("in.plk\rout.trk\r");
+        runConverter(run, [&] { convertPlkToPcx5(run); });
+        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
+        EXPECT_EQ(linesOf(readFile("out.trk")).size(), 11u + c.points);
+    }
+}
+
+TEST_F(PlkToPcx5, MarkerAloneGivesTheHeadersOnly) {
+    writeFile("in.plk", std::string(kPlkEndMarker));
+    EXPECT_TRUE(convert("in.plk", "out.trk"));
+    std::vector<std::string> header = linesOf(golden("track.trk"));
+    header.resize(11);
+    EXPECT_EQ(linesOf(readFile("out.trk")), header);
+    EXPECT_EQ(dotsOn(console, 13), 1);
+    EXPECT_EQ(console.row(15), "Conversion complete !");
+}
+
+TEST_F(PlkToPcx5, BytesAfterTheMarkerAreIgnored) {
+    writeFile("in.plk", plkFile(kGoldenTrack) + plkRecord(kGoldenTrack[1]));
+    EXPECT_TRUE(convert("in.plk", "out.trk"));
+    EXPECT_EQ(readFile("out.trk"), golden("track.trk"));
+}
+
+TEST_F(PlkToPcx5, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
+    std::vector<RawPoint> whole(kGoldenTrack.begin(), kGoldenTrack.begin() + 3);
+    writeFile("in.plk", plkFile(whole, false) + plkRecord(kGoldenTrack[3]).substr(0, 5));
+    EXPECT_FALSE(convert("in.plk", "out.trk", false));
+    std::vector<std::string> lines = linesOf(golden("track.trk"));
+    lines.resize(14);
+    EXPECT_EQ(linesOf(readFile("out.trk")), lines);
+    EXPECT_EQ(console.row(15), "Conversion complete !");
+}
+
+TEST_F(PlkToPcx5, MissingSourceIsNotFoundAndCreatesNoTarget) {
+    EXPECT_TRUE(convert("missing.plk", "out.trk"));
+    EXPECT_EQ(console.row(11), "File not found !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(std::filesystem::exists("out.trk"));
+}
+
+TEST_F(PlkToPcx5, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
+    std::string track = plkFile(kGoldenTrack);
+    writeFile("in.plk", track);
+    EXPECT_TRUE(convert("in.plk", "./in.plk"));
+    EXPECT_EQ(console.row(11), "Target is the source file !");
+    EXPECT_EQ(readFile("in.plk"), track);
+}
+
+TEST_F(PlkToPcx5, FullDiskAtCloseIsNotReportedAsComplete) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    EXPECT_TRUE(convert("in.plk", "/dev/full"));
+    EXPECT_EQ(console.row(13), "Converting .Disk full !");
+    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
+    EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(PlkToPcx5, DownloadedTrackIsConvertedUnderTheNameAsGivenAndDeletedAfterTheKey) {
+    writeFile("temp.plk", plkFile(kGoldenTrack));
+    EXPECT_FALSE(runConverter(console, [&] { convertDownloadedTrack(console, "TRACK"); }));
+    EXPECT_EQ(readFile("TRACK"), golden("track.trk"));
+    EXPECT_EQ(console.row(3), "Converting .");
+    EXPECT_EQ(console.row(6), "Download complete !");
+    EXPECT_TRUE(std::filesystem::exists("temp.plk"));
+
+    FakeConsole keyed;
+    keyed.type(" ");
+    EXPECT_TRUE(runConverter(keyed, [&] { convertDownloadedTrack(keyed, "TRACK"); }));
+    EXPECT_FALSE(std::filesystem::exists("temp.plk"));
+}
+
+}  // namespace
+}  // namespace plotkeep::convert
