@@ -57,7 +57,9 @@ char* putZeroPadded(char* at, std::uint32_t value, int width) {
 
 // "N4812.34567": hemisphere, degrees, minutes truncated to five decimals.
 // Returns the end of the text.
-char* putPosition(char* at, std::uint32_t raw, const Axis& axis) {
+// The axis is a template argument so that its divisions are by constants.
+template <const Axis& axis>
+char* putPosition(char* at, std::uint32_t raw) {
     const bool positive = raw < axis.limit;
     const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
     const std::uint64_t scaled = axis.degreesAtFullScale * magnitude;
@@ -116,9 +118,9 @@ PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,
                       const std::array<std::uint8_t, 4>& time) {
     PointText text;
     char* latitudeEnd =
-        putPosition(text.latitude_.data(), littleEndian(latitude.data(), 3), kLatitude);
+        putPosition<kLatitude>(text.latitude_.data(), littleEndian(latitude.data(), 3));
     text.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text.latitude_.data());
-    putPosition(text.longitude_.data(), littleEndian(longitude.data(), 3), kLongitude);
+    putPosition<kLongitude>(text.longitude_.data(), littleEndian(longitude.data(), 3));
     putDateAndTime(text.date_.data(), text.time_.data(), littleEndian(time.data(), 4));
     return text;
 }

@@ -10,7 +10,7 @@
 namespace plotkeep::platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = OutputFile::kBufferSize;
 constexpr char kCtrlZ = 26;
 
 [[noreturn]] void fail(int error, bool opening, const std::string& name) {
@@ -98,6 +98,17 @@ std::size_t InputFile::read(char* into, std::size_t n) {
     return done;
 }
 
+// The first CR, LF or Ctrl-Z in [first, last), or last.
+static const char* lineEnder(const char* first, const char* last) {
+    const void* cr = std::memchr(first, '\r', static_cast<std::size_t>(last - first));
+    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : last;
+    for (char ender : {'\n', kCtrlZ}) {
+        const void* found = std::memchr(first, ender, static_cast<std::size_t>(stop - first));
+        if (found != nullptr) stop = static_cast<const char*>(found);
+    }
+    return stop;
+}
+
 bool InputFile::readLine(std::string& line) {
     line.clear();
     bool any = false;
@@ -105,8 +116,7 @@ bool InputFile::readLine(std::string& line) {
         if (begin_ == end_ && !fill()) return any;
         const char* first = buffer_.get() + begin_;
         const char* last = buffer_.get() + end_;
-        const char* stop = first;
-        while (stop != last && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+        const char* stop = lineEnder(first, last);
         line.append(first, stop);
         any = true;
         begin_ += static_cast<std::size_t>(stop - first);
@@ -126,7 +136,8 @@ bool InputFile::readLine(std::string& line) {
     }
 }
 
-OutputFile::OutputFile(const std::string& name) : name_(name), buffer_(new char[kBufferSize]) {
+OutputFile::OutputFile(const std::string& name)
+    : name_(name), buffer_(new char[OutputFile::kBufferSize]) {
     if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) fail(errno, false, name);
@@ -142,27 +153,26 @@ OutputFile::~OutputFile() {
     ::close(fd_);
 }
 
-void OutputFile::write(std::string_view bytes) {
-    if (bytes.size() > kBufferSize - used_) {
-        flush();
-        if (bytes.size() > kBufferSize) {
-            used_ = 0;
-            const char* data = bytes.data();
-            std::size_t left = bytes.size();
-            while (left > 0) {
-                ssize_t put = ::write(fd_, data, left);
-                if (put < 0) {
-                    if (errno == EINTR) continue;
-                    fail(errno, false, name_);
-                }
-                data += put;
-                left -= static_cast<std::size_t>(put);
-            }
-            return;
-        }
+// A text that does not fit into what is left of the buffer: the buffer goes
+// out first, and a text larger than the whole buffer goes out directly.
+void OutputFile::writeThrough(std::string_view bytes) {
+    flush();
+    if (bytes.size() <= kBufferSize) {
+        std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+        used_ = bytes.size();
+        return;
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t put = ::write(fd_, data, left);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, false, name_);
+        }
+        data += put;
+        left -= static_cast<std::size_t>(put);
+    }
 }
 
 void OutputFile::writeLine(std::string_view text) {

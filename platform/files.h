@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,14 +62,21 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) {
+        if (bytes.size() > kBufferSize - used_) return writeThrough(bytes);
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
     // The text followed by CR LF.
     void writeLine(std::string_view text);
     // Writes what is buffered and closes; throws on failure.
     void close();
 
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
 private:
     void flush();
+    void writeThrough(std::string_view bytes);
 
     int fd_ = -1;
     std::string name_;
