@@ -1,6 +1,7 @@
 #include "convert/common.h"
 
 #include "convert/texts.h"
+#include "platform/prompt.h"
 
 namespace plotkeep::convert {
 
@@ -8,6 +9,23 @@ void ProgressDots::start() { console_.write(text::kConverting); }
 
 void ProgressDots::dotIfDue() {
     if (counter_ == 0) console_.write(".");
+}
+
+FileNames askFileNames(platform::Console& console, std::string_view title,
+                       std::string_view sourcePrompt, std::string_view targetPrompt) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(title);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    FileNames names;
+    names.source = platform::promptLine(console, sourcePrompt);
+    console.writeLine();
+    names.target = platform::promptLine(console, targetPrompt);
+    console.writeLine();
+    console.writeLine();
+    return names;
 }
 
 void refuseTargetThatIsSource(const std::string& target,

@@ -27,6 +27,17 @@ private:
     int counter_ = 0;
 };
 
+struct FileNames {
+    std::string source;
+    std::string target;
+};
+
+// The screen every two-file converter starts with: its title on row 2, the
+// source prompt on row 6, the target prompt on row 8; the cursor is left on
+// row 11.
+FileNames askFileNames(platform::Console& console, std::string_view title,
+                       std::string_view sourcePrompt, std::string_view targetPrompt);
+
 // Throws FileError (TargetIsSource) when target names one of the open
 // inputs, before the target is created and empties it.
 void refuseTargetThatIsSource(const std::string& target,

@@ -4,7 +4,6 @@
 #include "convert/texts.h"
 #include "formats/pcx5.h"
 #include "platform/files.h"
-#include "platform/prompt.h"
 
 namespace plotkeep::convert {
 namespace {
@@ -24,21 +23,11 @@ void buildTrackLineSentence(std::string& sentence, std::string_view line) {
 }  // namespace
 
 void convertPcx5ToNmea(platform::Console& console) {
-    console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitlePcx5ToNmea);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    std::string sourceName = platform::promptLine(console, text::kSourceTrk);
-    console.writeLine();
-    std::string targetName = platform::promptLine(console, text::kTargetNme);
-    console.writeLine();
-    console.writeLine();
+    FileNames names = askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
 
-    platform::InputFile source(sourceName);
-    refuseTargetThatIsSource(targetName, {&source});
-    platform::OutputFile target(targetName);
+    platform::InputFile source(names.source);
+    refuseTargetThatIsSource(names.target, {&source});
+    platform::OutputFile target(names.target);
 
     console.writeLine();
     console.writeLine();

@@ -5,7 +5,6 @@
 #include "formats/plk.h"
 #include "formats/point_text.h"
 #include "platform/files.h"
-#include "platform/prompt.h"
 
 namespace plotkeep::convert {
 namespace {
@@ -23,21 +22,11 @@ void buildPointSentence(std::string& line, const formats::PointText& point) {
 }  // namespace
 
 void convertPlkToNmea(platform::Console& console) {
-    console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitlePlkToNmea);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    std::string sourceName = platform::promptLine(console, text::kSourcePlk);
-    console.writeLine();
-    std::string targetName = platform::promptLine(console, text::kTargetNme);
-    console.writeLine();
-    console.writeLine();
+    FileNames names = askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
 
-    platform::InputFile source(sourceName);
-    refuseTargetThatIsSource(targetName, {&source});
-    platform::OutputFile target(targetName);
+    platform::InputFile source(names.source);
+    refuseTargetThatIsSource(names.target, {&source});
+    platform::OutputFile target(names.target);
 
     console.writeLine();
     console.writeLine();

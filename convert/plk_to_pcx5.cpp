@@ -5,7 +5,6 @@
 #include "formats/plk.h"
 #include "formats/point_text.h"
 #include "platform/files.h"
-#include "platform/prompt.h"
 
 namespace plotkeep::convert {
 namespace {
@@ -14,11 +13,10 @@ constexpr const char* kDownloadedTrack = "temp.plk";
 
 // The conversion both entries share, from opening the source to closing the
 // target. The caller writes the closing message.
-void writeTrackFile(platform::Console& console, const std::string& sourceName,
-                    const std::string& targetName) {
-    platform::InputFile source(sourceName);
-    refuseTargetThatIsSource(targetName, {&source});
-    platform::OutputFile target(targetName);
+void writeTrackFile(platform::Console& console, const FileNames& names) {
+    platform::InputFile source(names.source);
+    refuseTargetThatIsSource(names.target, {&source});
+    platform::OutputFile target(names.target);
     formats::writePcx5Header(target);
     formats::writeTrackHeader(target);
 
@@ -47,24 +45,14 @@ void writeTrackFile(platform::Console& console, const std::string& sourceName,
 }  // namespace
 
 void convertPlkToPcx5(platform::Console& console) {
-    console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitlePlkToPcx5);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    std::string sourceName = platform::promptLine(console, text::kSourcePlk);
-    console.writeLine();
-    std::string targetName = platform::promptLine(console, text::kTargetTrk);
-    console.writeLine();
-    console.writeLine();
+    FileNames names = askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
 
-    writeTrackFile(console, sourceName, targetName);
+    writeTrackFile(console, names);
     finish(console, 2, text::kConversionComplete);
 }
 
 void convertDownloadedTrack(platform::Console& console, const std::string& target) {
-    writeTrackFile(console, kDownloadedTrack, target);
+    writeTrackFile(console, {kDownloadedTrack, target});
     finish(console, 3, text::kDownloadComplete);
     platform::removeFile(kDownloadedTrack);
 }
