@@ -1,0 +1,307 @@
+// The program shell on a real terminal: start-up, the main menu, setup,
+// the help text, the ways out and terminals of other sizes than 40 x 25.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::e2e {
+namespace {
+
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
+
+// Rows 1 to 22 of the main menu; row 23 holds the credit text.
+const std::vector<std::string> kMainMenu = {
+    "",
+    "       Plotkeep V3.01",
+    "       ==============",
+    "",
+    "",
+    "",
+    " (1)...Download Data from GPS",
+    "",
+    " (2)...Realtime NMEA TrackLog",
+    "",
+    " (3)...File Conversion Utility",
+    "",
+    "",
+    " (4)...Setup Plotkeep",
+    "",
+    "",
+    " (5)...QUIT",
+    "",
+    "",
+    "",
+    "",
+    "",
+};
+
+const std::vector<std::string> kHelp = {
+    "",
+    "",
+    "Plotkeep V3.01",
+    "--------------",
+    "",
+    "Plotkeep is an easy-to-use GPS utility to download tracks and waypoints,",
+    "to convert files or make Realtime NMEA Tracklogs to a PC.",
+    "Plotkeep is tested with GARMIN GPS45 & GPS75.",
+    "Files:   PLOTKEEP.EXE   PLOTKEEP.INI   !READ_ME.3xx",
+    "",
+    "*****Description of INI and PLK format *****",
+    "INI-File:  model$,intf$,intf2$,aprs1$,aprs2$,wprng$",
+    "model$: 1=GPS40/45  2=GPS75",
+    "intf$:  1=COM1   2=COM2   Serial Port - GPS",
+    "intf2$: 1=COM1   2=COM2   Serial Port - Digitizer",
+    "aprs1$/aprs2$:   Separator for TRK/WPT",
+    "wprng$:  Range for waypoint view in APRS MAPs",
+    "PLK-File:",
+    "3 Bytes LAT (LB/MB/HB)  N0..90 =000000..3FFFFF  S0..90 =C00000..FFFFFF",
+    "3 Bytes LON (LB/MB/HB)  E0..180=000000..7FFFFF  W0..180=800000..FFFFFF",
+    "4 Bytes DATE/TIME (LB/MB/MB/HB) in SEC. started 31.Dec.89 00:00:00",
+    "1 Byte HEADER identifyer (1=new line, else 0)",
+    "End of File = 00000000000",
+    "",
+};
+
+std::string helpText() {
+    std::string text;
+    for (const std::string& line : kHelp) text += line + '\n';
+    return text;
+}
+
+int lineCount(const std::string& text) {
+    int count = 0;
+    for (char c : text) count += c == '\n';
+    return count;
+}
+
+class ShellOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    TmuxSession& start(int width = 40, int height = 25, std::vector<std::string> args = {},
+                       std::vector<std::string> environment = {}) {
+        TmuxSession::Options options;
+        options.width = width;
+        options.height = height;
+        options.directory = dir.path();
+        options.command = {PLOTKEEP_BINARY};
+        options.command.insert(options.command.end(), args.begin(), args.end());
+        options.environment = std::move(environment);
+        session.emplace(options);
+        return *session;
+    }
+
+    // Starts with a settings file, so the menu comes up at once.
+    TmuxSession& startAtMenu(int width = 40, int height = 25) {
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        TmuxSession& tmux = start(width, height);
+        expectMainMenu(tmux);
+        return tmux;
+    }
+
+    static bool showsMainMenu(const TmuxSession& tmux) {
+        std::istringstream lines(tmux.capture());
+        std::string line;
+        for (int row = 1; row <= 23 && std::getline(lines, line); ++row) {
+            if (row == 23) return !line.empty();
+            if (line != kMainMenu[row - 1]) return false;
+        }
+        return false;
+    }
+
+    // Waits for the whole menu: the terminal may show a part of it for a
+    // moment while the update is on its way.
+    void expectMainMenu(TmuxSession& tmux) {
+        if (tmux.waitFor([&] { return showsMainMenu(tmux); })) return;
+        for (int row = 1; row <= 22; ++row)
+            EXPECT_EQ(tmux.row(row), kMainMenu[row - 1]) << "row " << row;
+        EXPECT_NE(tmux.row(23), "");
+    }
+
+    // The program's last output may still be on its way to the pane when
+    // its exit status is known.
+    void expectTerminalRestored(TmuxSession& tmux) {
+        tmux.waitFor([&] {
+            return tmux.query("#{alternate_on}") == "0" && tmux.query("#{cursor_flag}") == "1";
+        });
+        EXPECT_EQ(tmux.query("#{alternate_on}"), "0");
+        EXPECT_EQ(tmux.query("#{cursor_flag}"), "1");
+    }
+
+    TempDir dir;
+    std::optional<TmuxSession> session;
+};
+
+TEST_F(ShellOnTerminal, MainMenuRows) {
+    TmuxSession& tmux = startAtMenu();
+    expectMainMenu(tmux);
+    EXPECT_EQ(tmux.row(24), "");
+    EXPECT_EQ(tmux.row(25), "");
+}
+
+TEST_F(ShellOnTerminal, WithoutSettingsFileShowsFileNotFoundThenTheMenu) {
+    TmuxSession& tmux = start();
+    ASSERT_TRUE(tmux.waitForRow(1, "File not found !")) << tmux.capture();
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(tmux.row(row), "") << "row " << row;
+    tmux.type("x");
+    expectMainMenu(tmux);
+}
+
+TEST_F(ShellOnTerminal, ResetAndSaveWritesTheDefaults) {
+    TmuxSession& tmux = start();
+    ASSERT_TRUE(tmux.waitForRow(1, "File not found !"));
+    tmux.type("x");
+    expectMainMenu(tmux);
+    tmux.type("4");
+    ASSERT_TRUE(tmux.waitForRow(2, "SETUP Plotkeep ...")) << tmux.capture();
+    tmux.type("7");
+    ASSERT_TRUE(tmux.waitForRow(5, "(1)...GPS Model:           Garmin 40/45")) << tmux.capture();
+    tmux.type("9");
+    expectMainMenu(tmux);
+    EXPECT_EQ(readFile(dir.path() / "plotkeep.ini"), kDefaultSettings);
+}
+
+TEST_F(ShellOnTerminal, ControlCharacterIsShownAsAPlaceholder) {
+    TmuxSession& tmux = startAtMenu();
+    tmux.type("4");
+    ASSERT_TRUE(tmux.waitForRow(2, "SETUP Plotkeep ..."));
+    tmux.type("4");
+    ASSERT_TRUE(tmux.waitForRow(11, "(4)...APRS Track Char.:     _")) << tmux.capture();
+    tmux.sendKey("C-a");
+    ASSERT_TRUE(tmux.waitForRow(11, "(4)...APRS Track Char.:    \"?\"")) << tmux.capture();
+    // In reverse video, so it cannot be taken for a question mark.
+    EXPECT_NE(tmux.capture(true).find("\x1b[7m?"), std::string::npos) << tmux.capture(true);
+}
+
+TEST_F(ShellOnTerminal, HelpIsWrittenToStandardOutputAsIs) {
+    ProcessResult help = runProcess({PLOTKEEP_BINARY, "/?"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, helpText());
+    EXPECT_EQ(help.err, "");
+
+    ProcessResult blanksInFront = runProcess({PLOTKEEP_BINARY, "  /?"});
+    EXPECT_EQ(blanksInFront.out, helpText());
+}
+
+TEST_F(ShellOnTerminal, HelpStaysOnTheNormalScreen) {
+    // Wide and tall enough that no help line wraps.
+    TmuxSession& tmux = start(80, 30, {"/?"});
+    ASSERT_EQ(tmux.waitForExit(), 0);
+    int last = static_cast<int>(kHelp.size()) - 1;
+    EXPECT_TRUE(tmux.waitForRow(last, kHelp[last - 1])) << tmux.capture();
+    for (int row = 1; row <= static_cast<int>(kHelp.size()); ++row)
+        EXPECT_EQ(tmux.row(row), kHelp[row - 1]) << "row " << row;
+    expectTerminalRestored(tmux);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plotkeep.ini"));
+}
+
+TEST_F(ShellOnTerminal, QuitEndsWithStatusZeroAndRestoresTheTerminal) {
+    TmuxSession& tmux = startAtMenu();
+    tmux.type("5");
+    EXPECT_EQ(tmux.waitForExit(), 0);
+    expectTerminalRestored(tmux);
+    // Back on the normal screen, which the program left as it found it.
+    EXPECT_EQ(tmux.capture().find("QUIT"), std::string::npos);
+}
+
+TEST_F(ShellOnTerminal, CtrlCEndsTheProgramAtOnce) {
+    TmuxSession& tmux = startAtMenu();
+    tmux.sendKey("C-c");
+    EXPECT_EQ(tmux.waitForExit(), 128 + SIGINT);
+    expectTerminalRestored(tmux);
+}
+
+TEST_F(ShellOnTerminal, SigtermEndsTheProgramAtOnce) {
+    TmuxSession& tmux = startAtMenu();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(tmux.waitForExit(), 128 + SIGTERM);
+    expectTerminalRestored(tmux);
+}
+
+TEST_F(ShellOnTerminal, OneRowShortTerminalShowsTheTopOfTheMenu) {
+    TmuxSession& tmux = startAtMenu(80, 24);
+    expectMainMenu(tmux);
+    EXPECT_EQ(tmux.row(24), "");
+    // The cursor stands after the credit text on row 23.
+    EXPECT_EQ(tmux.query("#{cursor_y}"), "22");
+}
+
+// A file-name prompt refused again and again scrolls the screen until the
+// prompt stands on row 25; one row short, the view then shows rows 2 to 25.
+TEST_F(ShellOnTerminal, OneRowShortTerminalFollowsTheCursorToTheBottomRow) {
+    auto bottomRowsAfterRefusals = [&](int height) {
+        TmuxSession& tmux = startAtMenu(40, height);
+        tmux.type("3");
+        tmux.waitFor([&] { return tmux.capture().find("QUIT") == std::string::npos; });
+        tmux.type("2");
+        for (int i = 0; i < 12; ++i) {
+            tmux.type("a,b" + std::to_string(i));
+            tmux.sendKey("Enter");
+        }
+        tmux.type("xy");
+        EXPECT_TRUE(tmux.waitFor([&] {
+            std::string last = tmux.row(height);
+            return last.size() >= 4 && last.compare(last.size() - 4, 4, "? xy") == 0;
+        })) << tmux.capture();
+        std::vector<std::string> rows;
+        for (int row = height - 23; row <= height; ++row) rows.push_back(tmux.row(row));
+        std::string cursor = tmux.query("#{cursor_y}");
+        session.reset();
+        return std::make_pair(rows, cursor);
+    };
+    auto [full, fullCursor] = bottomRowsAfterRefusals(25);
+    auto [short24, shortCursor] = bottomRowsAfterRefusals(24);
+    EXPECT_EQ(short24, full);
+    EXPECT_EQ(fullCursor, "24");
+    EXPECT_EQ(shortCursor, "23");
+}
+
+TEST_F(ShellOnTerminal, SmallTerminalAsksToBeEnlargedUntilResized) {
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    TmuxSession& tmux = start(30, 10);
+    ASSERT_TRUE(tmux.waitForText("40 x 25")) << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("QUIT"), std::string::npos);
+    tmux.resize(40, 25);
+    expectMainMenu(tmux);
+    EXPECT_EQ(tmux.capture().find("40 x 25"), std::string::npos);
+}
+
+TEST_F(ShellOnTerminal, WithoutTerminalEndsWithOneLineOnStandardError) {
+    ProcessResult run = runProcess({PLOTKEEP_BINARY});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("plotkeep: ", 0), 0u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plotkeep.ini"));
+}
+
+TEST_F(ShellOnTerminal, UnknownTerminalTypeEndsWithOneLineOnStandardError) {
+    TmuxSession& tmux = start(80, 25, {}, {"TERM=unknown-terminal-xyz"});
+    ASSERT_EQ(tmux.waitForExit(), 1) << tmux.capture();
+    tmux.waitFor([&] { return !tmux.row(1).empty(); });
+    std::string first = tmux.row(1);
+    EXPECT_EQ(first.rfind("plotkeep: ", 0), 0u) << first;
+    EXPECT_NE(first.find("unknown-terminal-xyz"), std::string::npos) << first;
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(tmux.row(row), "") << "row " << row;
+    expectTerminalRestored(tmux);
+}
+
+}  // namespace
+}  // namespace plotkeep::e2e
