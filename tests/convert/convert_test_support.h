@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "convert/conversion_menu.h"
 #include "platform/fake_console.h"
 #include "platform/file_error.h"
 #include "shell/app.h"
@@ -100,6 +103,28 @@ inline bool runConverter(platform::FakeConsole& console, const std::function<voi
         return false;
     }
 }
+
+// A converter of a source and a target name, run in a fresh directory on a
+// scripted console.
+class ConverterTest : public ::testing::Test {
+protected:
+    // Types both names and, with closingKey, the key the closing message
+    // waits for. False when the script ran out first.
+    bool convertWith(void (*entry)(platform::Console&), const std::string& source,
+                     const std::string& target, bool closingKey) {
+        console.type(source + "\r" + target + "\r");
+        if (closingKey) console.type(" ");
+        return runConverter(console, [&] { entry(console); });
+    }
+    // Types keys at the conversion menu and runs it.
+    bool fromMenu(const std::string& keys, const formats::Settings& settings = {}) {
+        console.type(keys);
+        return runConverter(console, [&] { conversionMenu(console, settings); });
+    }
+
+    plotkeep::testing::TempDir dir;
+    platform::FakeConsole console;
+};
 
 inline int dotsOn(const platform::FakeConsole& console, int row) {
     std::string text = console.row(row);

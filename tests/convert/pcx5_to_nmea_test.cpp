@@ -14,24 +14,18 @@ using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-class Pcx5ToNmea : public ::testing::Test {
+class Pcx5ToNmea : public ConverterTest {
 protected:
     bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
-        console.type(source + "\r" + target + "\r");
-        if (closingKey) console.type(" ");
-        return runConverter(console, [&] { convertPcx5ToNmea(console); });
+        return convertWith(convertPcx5ToNmea, source, target, closingKey);
     }
-
-    TempDir dir;
-    FakeConsole console;
 };
 
 // The golden PCX5 track holds the same points as the golden PLK track, so
 // both converters to NMEA give the same sentences.
 TEST_F(Pcx5ToNmea, StartedFromTheMenuWritesTheGoldenSentences) {
     writeFile("in.trk", golden("track.trk"));
-    console.type("8in.trk\rout.nme\r ");
-    EXPECT_TRUE(runConverter(console, [&] { conversionMenu(console, {}); }));
+    EXPECT_TRUE(fromMenu("8in.trk\rout.nme\r "));
     EXPECT_EQ(readFile("out.nme"), golden("track.nme"));
 }
 

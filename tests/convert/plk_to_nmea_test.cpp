@@ -14,16 +14,11 @@ using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-class PlkToNmea : public ::testing::Test {
+class PlkToNmea : public ConverterTest {
 protected:
     bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
-        console.type(source + "\r" + target + "\r");
-        if (closingKey) console.type(" ");
-        return runConverter(console, [&] { convertPlkToNmea(console); });
+        return convertWith(convertPlkToNmea, source, target, closingKey);
     }
-
-    TempDir dir;
-    FakeConsole console;
 };
 
 // The golden track holds the cases that matter for the sentence: latitude
@@ -32,8 +27,7 @@ protected:
 // calendar ("000000").
 TEST_F(PlkToNmea, StartedFromTheMenuWritesTheGoldenSentences) {
     writeFile("in.plk", plkFile(kGoldenTrack));
-    console.type("2in.plk\rout.nme\r ");
-    EXPECT_TRUE(runConverter(console, [&] { conversionMenu(console, {}); }));
+    EXPECT_TRUE(fromMenu("2in.plk\rout.nme\r "));
     EXPECT_EQ(readFile("out.nme"), golden("track.nme"));
 }
 

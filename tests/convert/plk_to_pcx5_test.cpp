@@ -14,24 +14,16 @@ using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-class PlkToPcx5 : public ::testing::Test {
+class PlkToPcx5 : public ConverterTest {
 protected:
-    // Types both names and, with closingKey, the key the closing message
-    // waits for.
     bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
-        console.type(source + "\r" + target + "\r");
-        if (closingKey) console.type(" ");
-        return runConverter(console, [&] { convertPlkToPcx5(console); });
+        return convertWith(convertPlkToPcx5, source, target, closingKey);
     }
-
-    TempDir dir;
-    FakeConsole console;
 };
 
 TEST_F(PlkToPcx5, StartedFromTheMenuWritesTheGoldenTrackAndKeepsTheSource) {
     writeFile("in.plk", plkFile(kGoldenTrack));
-    console.type("1in.plk\rout.trk\r ");
-    EXPECT_TRUE(runConverter(console, [&] { conversionMenu(console, {}); }));
+    EXPECT_TRUE(fromMenu("1in.plk\rout.trk\r "));
     EXPECT_EQ(readFile("out.trk"), golden("track.trk"));
     EXPECT_TRUE(std::filesystem::exists("in.plk"));
 }

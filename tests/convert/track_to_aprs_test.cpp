@@ -21,7 +21,7 @@ formats::Settings symbols() {
     return settings;
 }
 
-class TrackToAprs : public ::testing::Test {
+class TrackToAprs : public ConverterTest {
 protected:
     // Types the names (the waypoint name only when combining) and, with
     // closingKey, the key the closing message waits for.
@@ -33,13 +33,8 @@ protected:
         return runConverter(
             console, [&] { convertTrackToAprs(console, kind, waypoints != nullptr, settings); });
     }
-    bool fromMenu(const std::string& keys) {
-        console.type(keys);
-        return runConverter(console, [&] { conversionMenu(console, settings); });
-    }
+    bool fromMenu(const std::string& keys) { return ConverterTest::fromMenu(keys, settings); }
 
-    TempDir dir;
-    FakeConsole console;
     formats::Settings settings = symbols();
 };
 
