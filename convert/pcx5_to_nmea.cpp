@@ -23,7 +23,8 @@ void buildTrackLineSentence(std::string& sentence, std::string_view line) {
 }  // namespace
 
 void convertPcx5ToNmea(platform::Console& console) {
-    FileNames names = askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
+    FileNames names =
+        askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
 
     platform::InputFile source(names.source);
     refuseTargetThatIsSource(names.target, {&source});

@@ -22,7 +22,8 @@ void buildPointSentence(std::string& line, const formats::PointText& point) {
 }  // namespace
 
 void convertPlkToNmea(platform::Console& console) {
-    FileNames names = askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
+    FileNames names =
+        askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
 
     platform::InputFile source(names.source);
     refuseTargetThatIsSource(names.target, {&source});

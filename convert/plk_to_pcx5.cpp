@@ -45,7 +45,8 @@ void writeTrackFile(platform::Console& console, const FileNames& names) {
 }  // namespace
 
 void convertPlkToPcx5(platform::Console& console) {
-    FileNames names = askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
+    FileNames names =
+        askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
 
     writeTrackFile(console, names);
     finish(console, 2, text::kConversionComplete);

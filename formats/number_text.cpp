@@ -38,20 +38,17 @@ Digits keptDigits(const char* first, const char* last, int keep) {
     // first..last is "d.ddd...e[+-]xx"; the point is missing when there is
     // only one digit.
     const char* e = first;
-    while (e != last && *e != 'e')
-        ++e;
+    while (e != last && *e != 'e') ++e;
     int exponent = 0;
     const char* expFirst = e + 1;
-    if (*expFirst == '+')
-        ++expFirst;
+    if (*expFirst == '+') ++expFirst;
     std::from_chars(expFirst, last, exponent);
 
     Digits result;
     char next = '0';
     int taken = 0;
     for (const char* p = first; p != e && taken <= keep; ++p) {
-        if (*p == '.')
-            continue;
+        if (*p == '.') continue;
         if (taken < keep) {
             result.digits[taken] = *p;
         } else {
@@ -59,8 +56,7 @@ Digits keptDigits(const char* first, const char* last, int keep) {
         }
         ++taken;
     }
-    for (int i = taken; i < keep; ++i)
-        result.digits[i] = '0';
+    for (int i = taken; i < keep; ++i) result.digits[i] = '0';
 
     if (next >= '5') {
         int i = keep - 1;
@@ -79,8 +75,7 @@ Digits keptDigits(const char* first, const char* last, int keep) {
     }
 
     int count = keep;
-    while (count > 1 && result.digits[count - 1] == '0')
-        --count;
+    while (count > 1 && result.digits[count - 1] == '0') --count;
     result.count = count;
     // exponent was that of the first digit.
     result.exponent = exponent - (count - 1);
@@ -91,8 +86,7 @@ void appendExponent(std::string& text, char letter, int exponent) {
     text += letter;
     text += exponent < 0 ? '-' : '+';
     int magnitude = std::abs(exponent);
-    if (magnitude < 10)
-        text += '0';
+    if (magnitude < 10) text += '0';
     std::array<char, 4> buffer;
     text.append(buffer.data(),
                 std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude).ptr);
@@ -137,18 +131,15 @@ std::string formatted(bool negative, const Digits& d, int maxDigits, char letter
 // Infinities and NaNs never come from the program's own data; they get a
 // readable text rather than digits of nothing.
 std::string notFinite(double value) {
-    if (std::isnan(value))
-        return " nan";
+    if (std::isnan(value)) return " nan";
     return std::signbit(value) ? "-inf" : " inf";
 }
 
 }  // namespace
 
 std::string numberText(float value) {
-    if (value == 0.0f)
-        return " 0";
-    if (!std::isfinite(value))
-        return notFinite(value);
+    if (value == 0.0f) return " 0";
+    if (!std::isfinite(value)) return notFinite(value);
     // A float widens to a double exactly, so its expansion is the same.
     std::array<char, kExactFloatPrecision + 8> buffer;
     const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
@@ -160,10 +151,8 @@ std::string numberText(float value) {
 }
 
 std::string numberText(double value) {
-    if (value == 0.0)
-        return " 0";
-    if (!std::isfinite(value))
-        return notFinite(value);
+    if (value == 0.0) return " 0";
+    if (!std::isfinite(value)) return notFinite(value);
     std::array<char, kExactDoubleChars> buffer;
     const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
                                     std::chars_format::scientific, kExactDoublePrecision)
@@ -179,15 +168,13 @@ void writeNumber(platform::OutputFile& out, float value) {
 }
 
 std::string signStripped(std::string_view numberText) {
-    if (numberText.empty())
-        return {};
+    if (numberText.empty()) return {};
     return std::string(numberText.substr(1));
 }
 
 std::string leftTrimmed(std::string_view numberText) {
     std::size_t first = numberText.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return std::string(numberText.substr(first));
 }
 
@@ -196,30 +183,23 @@ std::string zeroPadded(std::uint64_t value, int width) {
     char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
     const int length = static_cast<int>(end - buffer.data());
     std::string text;
-    if (width > length)
-        text.assign(static_cast<std::size_t>(width - length), '0');
+    if (width > length) text.assign(static_cast<std::size_t>(width - length), '0');
     text.append(buffer.data(), end);
     return text;
 }
 
-double truncate(double value) {
-    return std::trunc(value);
-}
+double truncate(double value) { return std::trunc(value); }
 
-double floorOf(double value) {
-    return std::floor(value);
-}
+double floorOf(double value) { return std::floor(value); }
 
 double roundHalfEven(double value) {
-    if (!std::isfinite(value))
-        return value;
+    if (!std::isfinite(value)) return value;
     // Spelled out rather than left to nearbyint, which follows whatever
     // rounding mode happens to be set. value - below is exact.
     const double below = std::floor(value);
     const double fraction = value - below;
     double result = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
-        result = below + 1.0;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) result = below + 1.0;
     return std::copysign(result, value);
 }
 

@@ -45,20 +45,16 @@ constexpr std::string_view kProximityAndSymbol = " 0.00000e+00     0";
 // One line from its fields in order. Written piece by piece, so a line of a
 // million-point track costs no buffer and a text of any length fits.
 void writeFields(platform::OutputFile& out, std::initializer_list<std::string_view> fields) {
-    for (std::string_view field : fields)
-        out.write(field);
+    for (std::string_view field : fields) out.write(field);
     out.write("\r\n");
 }
 
 }  // namespace
 
-void writeOutputLine(platform::OutputFile& out, std::string_view text) {
-    out.writeLine(text);
-}
+void writeOutputLine(platform::OutputFile& out, std::string_view text) { out.writeLine(text); }
 
 void writePcx5Header(platform::OutputFile& out) {
-    for (std::string_view line : kFileHeader)
-        writeOutputLine(out, line);
+    for (std::string_view line : kFileHeader) writeOutputLine(out, line);
 }
 
 void writeTrackHeader(platform::OutputFile& out) {

@@ -14,8 +14,7 @@ static_assert(kEndMarker.size() == kPlkRecordSize);
 }  // namespace
 
 std::optional<PackedTrackRecord> PlkReader::next() {
-    if (done_)
-        return std::nullopt;
+    if (done_) return std::nullopt;
     std::array<char, kPlkRecordSize> bytes;
     // A short read means the data ran out before the marker; what is left
     // of a record is no point, and asking again would only get nothing again.
@@ -30,8 +29,7 @@ std::optional<PackedTrackRecord> PlkReader::next() {
         record.latitude[i] = byte(i);
         record.longitude[i] = byte(3 + i);
     }
-    for (std::size_t i = 0; i < 4; ++i)
-        record.time[i] = byte(6 + i);
+    for (std::size_t i = 0; i < 4; ++i) record.time[i] = byte(6 + i);
     record.flag = byte(10);
     return record;
 }
@@ -49,8 +47,6 @@ void writePlkRecord(platform::OutputFile& out, const PackedTrackRecord& record) 
     out.write({bytes.data(), bytes.size()});
 }
 
-void writePlkEndMarker(platform::OutputFile& out) {
-    out.write(kEndMarker);
-}
+void writePlkEndMarker(platform::OutputFile& out) { out.write(kEndMarker); }
 
 }  // namespace plotkeep::formats

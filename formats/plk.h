@@ -48,13 +48,13 @@ struct PackedTrackRecord {
 inline constexpr std::size_t kPlkRecordSize = 11;
 
 class PlkReader {
-  public:
+public:
     explicit PlkReader(platform::InputFile& file) : file_(file) {}
     // The next point, or nothing at the end marker or the end of the data;
     // after that always nothing, without touching the file again.
     std::optional<PackedTrackRecord> next();
 
-  private:
+private:
     platform::InputFile& file_;
     bool done_ = false;
 };

@@ -77,8 +77,7 @@ char* putPosition(char* at, std::uint32_t raw) {
 
 std::uint32_t littleEndian(const std::uint8_t* bytes, int count) {
     std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | bytes[i];
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
     return value;
 }
 

@@ -12,7 +12,7 @@
 namespace plotkeep::formats {
 
 class PointText {
-  public:
+public:
     // "N4812.34567": hemisphere, degrees (two digits, three for stored values
     // outside the format), minutes with five decimals, truncated.
     std::string_view latitude() const { return {latitude_.data(), latitudeLength_}; }
@@ -39,7 +39,7 @@ class PointText {
     std::string_view minutes() const { return time().substr(3, 2); }
     std::string_view seconds() const { return time().substr(6, 2); }
 
-  private:
+private:
     friend PointText formatPoint(const std::array<std::uint8_t, 3>&,
                                  const std::array<std::uint8_t, 3>&,
                                  const std::array<std::uint8_t, 4>&);

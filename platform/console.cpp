@@ -28,7 +28,8 @@ void waitForAnyKey(Console& console) { console.readKey(); }
 char readChoice(Console& console, std::string_view choices) {
     for (;;) {
         Key key = console.readKey();
-        if (!key.isExtended() && key.ch() != '\0' && choices.find(key.ch()) != std::string_view::npos)
+        if (!key.isExtended() && key.ch() != '\0' &&
+            choices.find(key.ch()) != std::string_view::npos)
             return key.ch();
     }
 }

@@ -48,9 +48,7 @@ constexpr std::string_view kEnlargeNotices[] = {
     "40x25",
 };
 
-std::string errnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Asks terminfo about the terminal quietly; unlike initscr, a failure here
 // returns instead of ending the process.
@@ -425,9 +423,7 @@ std::optional<Key> TerminalConsole::pollKey() {
     return impl_->takeKey();
 }
 
-void TerminalConsole::beep() {
-    ::beep();
-}
+void TerminalConsole::beep() { ::beep(); }
 
 void TerminalConsole::screenChanged() {
     impl_->dirty = true;

@@ -13,10 +13,14 @@ void drawLabels(Console& console) {
     console.writeLine();
     console.writeLine(text::kSetupTitle);
     const std::pair<int, std::string_view> labels[] = {
-        {text::kModelRow, text::kModelLabel},         {text::kInterfaceRow, text::kInterfaceLabel},
-        {text::kUnusedRow, text::kUnusedLabel},       {text::kTrackCharRow, text::kTrackCharLabel},
-        {text::kWaypointCharRow, text::kWaypointCharLabel}, {text::kRangeRow, text::kRangeLabel},
-        {text::kResetRow, text::kResetLabel},         {text::kReturnRow, text::kReturnLabel},
+        {text::kModelRow, text::kModelLabel},
+        {text::kInterfaceRow, text::kInterfaceLabel},
+        {text::kUnusedRow, text::kUnusedLabel},
+        {text::kTrackCharRow, text::kTrackCharLabel},
+        {text::kWaypointCharRow, text::kWaypointCharLabel},
+        {text::kRangeRow, text::kRangeLabel},
+        {text::kResetRow, text::kResetLabel},
+        {text::kReturnRow, text::kReturnLabel},
         {text::kSaveRow, text::kSaveLabel},
     };
     for (auto [row, label] : labels) {

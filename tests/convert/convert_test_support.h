@@ -2,6 +2,8 @@
 // What the converter tests share: PLK bytes made from raw field values, the
 // track of the golden files, and a run of a converter on a scripted console.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "convert/conversion_menu.h"
 #include "platform/fake_console.h"

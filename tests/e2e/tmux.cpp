@@ -121,9 +121,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     return result;
 }
 
-bool TmuxSession::available() {
-    return runProcess({"tmux", "-V"}).status == 0;
-}
+bool TmuxSession::available() { return runProcess({"tmux", "-V"}).status == 0; }
 
 TmuxSession::TmuxSession(const Options& options) {
     std::string pattern =

@@ -32,9 +32,7 @@ void PrintTo(const TextCase<T>& c, std::ostream* os) {
 
 class FloatTexts : public ::testing::TestWithParam<TextCase<float>> {};
 
-TEST_P(FloatTexts, Text) {
-    EXPECT_EQ(numberText(GetParam().value), GetParam().text);
-}
+TEST_P(FloatTexts, Text) { EXPECT_EQ(numberText(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     NumberText, FloatTexts,
@@ -68,9 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DoubleTexts : public ::testing::TestWithParam<TextCase<double>> {};
 
-TEST_P(DoubleTexts, Text) {
-    EXPECT_EQ(numberText(GetParam().value), GetParam().text);
-}
+TEST_P(DoubleTexts, Text) { EXPECT_EQ(numberText(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     NumberText, DoubleTexts,
@@ -108,14 +104,12 @@ void multiply(std::vector<std::uint32_t>& limbs, std::uint32_t factor) {
 
 Exact exactExpansion(std::uint64_t m, int q) {
     std::vector<std::uint32_t> limbs;
-    for (; m > 0; m /= 1000000000)
-        limbs.push_back(static_cast<std::uint32_t>(m % 1000000000));
+    for (; m > 0; m /= 1000000000) limbs.push_back(static_cast<std::uint32_t>(m % 1000000000));
     // m * 2^-k is m * 5^k * 10^-k.
     for (int left = std::abs(q); left > 0; left -= 12) {
         int step = std::min(left, 12);
         std::uint32_t factor = 1;
-        for (int i = 0; i < step; ++i)
-            factor *= q > 0 ? 2 : 5;
+        for (int i = 0; i < step; ++i) factor *= q > 0 ? 2 : 5;
         multiply(limbs, factor);
     }
     std::string digits = std::to_string(limbs.back());
@@ -141,8 +135,7 @@ Exact referenceDigits(const Exact& exact, int keep) {
     std::string padded = exact.digits + std::string(keep + 1, '0');
     std::uint64_t kept = std::stoull(padded.substr(0, keep));
     int exponent = exact.exponent + static_cast<int>(exact.digits.size()) - keep;
-    if (padded[keep] >= '5')
-        ++kept;
+    if (padded[keep] >= '5') ++kept;
     while (kept % 10 == 0) {
         kept /= 10;
         ++exponent;
@@ -182,8 +175,7 @@ Parsed parse(const std::string& text, char letter) {
 template <typename T, typename Bits>
 void checkAgainstReference(Bits bits, int keep, char letter) {
     const T value = std::bit_cast<T>(bits);
-    if (!std::isfinite(value) || value == 0)
-        return;
+    if (!std::isfinite(value) || value == 0) return;
     const Exact expected = referenceDigits(exactExpansion(value), keep);
     const std::string text = numberText(value);
     const Parsed got = parse(text, letter);
@@ -222,8 +214,7 @@ TEST(NumberTextReference, DenseTies) {
 }
 
 TEST(NumberTextReference, SmallAndLargeFloats) {
-    for (std::uint32_t bits = 1; bits < 2000; ++bits)
-        checkAgainstReference<float>(bits, 7, 'E');
+    for (std::uint32_t bits = 1; bits < 2000; ++bits) checkAgainstReference<float>(bits, 7, 'E');
     for (std::uint32_t bits = 0x7f7ff000; bits < 0x7f800000; bits += 7) {
         checkAgainstReference<float>(bits, 7, 'E');
     }
@@ -231,8 +222,7 @@ TEST(NumberTextReference, SmallAndLargeFloats) {
 
 TEST(NumberTextReference, RandomDoubles) {
     std::mt19937_64 random(20240601);
-    for (int i = 0; i < 5000; ++i)
-        checkAgainstReference<double>(std::uint64_t{random()}, 16, 'D');
+    for (int i = 0; i < 5000; ++i) checkAgainstReference<double>(std::uint64_t{random()}, 16, 'D');
     // Values of the size the program actually gives as doubles.
     std::uniform_real_distribution<double> seconds(0.0, 4e9);
     for (int i = 0; i < 5000; ++i) {

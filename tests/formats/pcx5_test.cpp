@@ -19,8 +19,7 @@ using plotkeep::testing::TempDir;
 template <std::size_t N>
 std::array<std::uint8_t, N> littleEndian(std::uint32_t value) {
     std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return bytes;
 }
 
@@ -40,8 +39,7 @@ std::vector<std::string> linesOf(const std::string& bytes) {
     while (begin < bytes.size()) {
         std::size_t end = bytes.find("\r\n", begin);
         EXPECT_NE(end, std::string::npos) << "last line has no CR LF";
-        if (end == std::string::npos)
-            end = bytes.size();
+        if (end == std::string::npos) end = bytes.size();
         lines.push_back(bytes.substr(begin, end - begin));
         EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
         begin = end + 2;
@@ -76,8 +74,7 @@ std::string writtenTrack(const std::vector<TrackPoint>& points) {
         writeTrackHeader(out);
         bool first = true;
         for (const TrackPoint& p : points) {
-            if (p.newLine && !first)
-                writeTrackHeader(out);
+            if (p.newLine && !first) writeTrackHeader(out);
             first = false;
             writeTrackLine(out, pointOf(p.latitude, p.longitude, p.time));
         }
@@ -176,8 +173,7 @@ TEST(Pcx5, HeaderWordsStandInTheirColumns) {
     for (const auto& c : cases) {
         std::string expected(c.line.size(), ' ');
         expected[0] = c.line[0];
-        for (const auto& [column, word] : c.words)
-            expected.replace(column - 1, word.size(), word);
+        for (const auto& [column, word] : c.words) expected.replace(column - 1, word.size(), word);
         EXPECT_EQ(c.line, expected);
     }
 }

@@ -29,8 +29,7 @@ std::vector<PackedTrackRecord> readAll(const std::string& name) {
     platform::InputFile file(name);
     PlkReader reader(file);
     std::vector<PackedTrackRecord> records;
-    while (std::optional<PackedTrackRecord> record = reader.next())
-        records.push_back(*record);
+    while (std::optional<PackedTrackRecord> record = reader.next()) records.push_back(*record);
     // Once done, the reader stays done.
     EXPECT_FALSE(reader.next());
     EXPECT_FALSE(reader.next());
@@ -56,15 +55,12 @@ struct EndingCase {
     std::size_t records;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 std::string nameOf(const ::testing::TestParamInfo<EndingCase>& param) {
     std::string name = param.param.name;
     for (char& c : name)
-        if (c == ' ')
-            c = '_';
+        if (c == ' ') c = '_';
     return name;
 }
 
@@ -103,8 +99,7 @@ TEST(Plk, EmptyFileIsAnEmptyTrack) {
 TEST(Plk, OnlyFlagOneStartsANewLine) {
     TempDir dir;
     std::string bytes;
-    for (char flag : {'\x01', '\x02', '\xFF'})
-        bytes += kSecondBytes.substr(0, 10) + flag;
+    for (char flag : {'\x01', '\x02', '\xFF'}) bytes += kSecondBytes.substr(0, 10) + flag;
     writeFile("track.plk", bytes + kMarker);
     std::vector<PackedTrackRecord> records = readAll("track.plk");
     ASSERT_EQ(records.size(), 3u);

@@ -13,8 +13,7 @@ namespace {
 template <std::size_t N>
 std::array<std::uint8_t, N> littleEndian(std::uint32_t value) {
     std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return bytes;
 }
 
@@ -90,9 +89,7 @@ struct DateCase {
     std::string timeText;
 };
 
-void PrintTo(const DateCase& c, std::ostream* os) {
-    *os << c.time << " -> " << c.date;
-}
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.time << " -> " << c.date; }
 
 class FormatPointDate : public ::testing::TestWithParam<DateCase> {};
 

@@ -25,13 +25,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MixedSeparators", "1,2\r\n1\r\n/,\\\r\n8", {"1", "2", "1", "/", "\\", "8"}},
         ReadCase{"LinuxLineEnds", "1\n2\n1\n/\n\\\n8\n", {"1", "2", "1", "/", "\\", "8"}},
         ReadCase{"BlanksAroundFieldsDropped", "  1  , 2\r\n", {"1", "2", "", "", "", ""}},
-        ReadCase{"QuotedKeepsCommaAndBlanks", "1,1,1,\",\",\" \",8\r\n", {"1", "1", "1", ",", " ", "8"}},
+        ReadCase{
+            "QuotedKeepsCommaAndBlanks", "1,1,1,\",\",\" \",8\r\n", {"1", "1", "1", ",", " ", "8"}},
         ReadCase{"QuotedRunsOverLineEnds", "\"a\r\nb\",x\r\n", {"a\r\nb", "x", "", "", "", ""}},
         ReadCase{"TextAfterClosingQuotePassedOver", "\"a\"junk,b\r\n", {"a", "b", "", "", "", ""}},
         ReadCase{"MissingFieldsStayEmpty", "1\r\n2\r\n", {"1", "2", "", "", "", ""}},
         ReadCase{"EmptyFile", "", {}},
         ReadCase{"EmptyLinesAreEmptyFields", "\r\n\r\n1\r\n", {"", "", "1", "", "", ""}},
-        ReadCase{"LinesAfterTheSixthIgnored", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\nmore\r\n",
+        ReadCase{"LinesAfterTheSixthIgnored",
+                 "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\nmore\r\n",
                  {"1", "1", "1", "/", "\\", "8"}},
         ReadCase{"CtrlZEndsTheFile", "1\r\n2\x1a\r\n3\r\n", {"1", "2", "", "", "", ""}}),
     [](const auto& param) { return param.param.name; });

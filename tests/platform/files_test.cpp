@@ -1,9 +1,8 @@
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -93,7 +92,10 @@ TEST(Files, OutputReplacesAnExistingFile) {
 
 TEST(Files, DestructorWritesWhatIsBuffered) {
     TempDir dir;
-    { OutputFile out("partial.txt"); out.write("kept"); }
+    {
+        OutputFile out("partial.txt");
+        out.write("kept");
+    }
     EXPECT_EQ(readFile("partial.txt"), "kept");
 }
 

@@ -42,8 +42,7 @@ TEST_P(PromptValue, GivesTheTypedField) {
 INSTANTIATE_TEST_SUITE_P(
     Editing, PromptValue,
     ::testing::Values(
-        PromptCase{"Plain", typed("TRACK.PLK"), "TRACK.PLK"},
-        PromptCase{"Empty", {}, ""},
+        PromptCase{"Plain", typed("TRACK.PLK"), "TRACK.PLK"}, PromptCase{"Empty", {}, ""},
         PromptCase{"BlanksTrimmed", typed("  a b  "), "a b"},
         PromptCase{"Quoted", typed("\"a,b\""), "a,b"},
         PromptCase{"QuotedKeepsBlanks", typed("\" a \""), " a "},

@@ -175,7 +175,9 @@ TEST_F(SetupMenu, ResetThenSaveWritesTheDefaultsWithCrLf) {
 }
 
 TEST_F(SetupMenu, ReturnKeepsChangesInMemoryButNotInTheFile) {
-    start("1,1,1,/,\\,8\r\n", "18" "4");
+    start("1,1,1,/,\\,8\r\n",
+          "18"
+          "4");
     EXPECT_EQ(console.row(5), "(1)...GPS Model:           Garmin 75");
     EXPECT_EQ(saved().model, "1");
 }
@@ -208,18 +210,18 @@ TEST_P(SetupCharacter, BecomesTheTrackSymbol) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SetupCharacter,
-    ::testing::Values(
-        CharCase{"Letter", {Key::plain('T')}, "T", 0},
-        CharCase{"Comma", {Key::plain(',')}, ",", 0},
-        CharCase{"Blank", {Key::plain(' ')}, " ", 0},
-        CharCase{"Escape", {Key::plain('\x1b')}, "\x1b", 0},
-        CharCase{"EnterKeepsTheValue", {Key::plain('\r')}, "/", 0},
-        CharCase{"DoubleQuoteRefused", {Key::plain('"')}, "/", 1},
-        CharCase{"CtrlZRefused", {Key::plain('\x1a')}, "/", 1},
-        CharCase{"CursorKeyWaitsForAnother",
-                 {Key::extended(platform::keycode::kUp), Key::extended(platform::keycode::kF1),
-                  Key::plain('x')},
-                 "x", 0}),
+    ::testing::Values(CharCase{"Letter", {Key::plain('T')}, "T", 0},
+                      CharCase{"Comma", {Key::plain(',')}, ",", 0},
+                      CharCase{"Blank", {Key::plain(' ')}, " ", 0},
+                      CharCase{"Escape", {Key::plain('\x1b')}, "\x1b", 0},
+                      CharCase{"EnterKeepsTheValue", {Key::plain('\r')}, "/", 0},
+                      CharCase{"DoubleQuoteRefused", {Key::plain('"')}, "/", 1},
+                      CharCase{"CtrlZRefused", {Key::plain('\x1a')}, "/", 1},
+                      CharCase{"CursorKeyWaitsForAnother",
+                               {Key::extended(platform::keycode::kUp),
+                                Key::extended(platform::keycode::kF1), Key::plain('x')},
+                               "x",
+                               0}),
     [](const auto& param) { return param.param.name; });
 
 TEST(SetupCharacter, PromptStandsAtTheValue) {
@@ -237,7 +239,11 @@ TEST(SetupSave, CommaAndBlankSymbolsSurviveARestart) {
     TempDir dir;
     writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
     FakeConsole console;
-    console.type("4" "4," "5 " "9");
+    console.type(
+        "4"
+        "4,"
+        "5 "
+        "9");
     runScript(console);
     Settings s = formats::parseSettings(readFile("plotkeep.ini"));
     EXPECT_EQ(s.aprs1, ",");
@@ -249,12 +255,16 @@ TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
     TempDir dir;
     std::filesystem::create_directory("plotkeep.ini");  // can be neither read nor written
     FakeConsole console;
-    console.type("k" "4" "9");
+    console.type(
+        "k"
+        "4"
+        "9");
     runScript(console);
     EXPECT_EQ(console.beeps(), 2);
     // Where the cursor stood: after the last value written, running on
     // into the next row.
-    EXPECT_EQ(console.row(15) + console.row(16), "(6)...APRS Waypoint Range:   File access error !");
+    EXPECT_EQ(console.row(15) + console.row(16),
+              "(6)...APRS Waypoint Range:   File access error !");
     console.type("k");
     runScript(console);
     expectMainMenu(console);
