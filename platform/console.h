@@ -6,10 +6,18 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/key.h"
 #include "platform/screen.h"
+#include "platform/serial_port.h"
 
 namespace plotkeep::platform {
+
+// Why a wait for input ended.
+enum class Wake { key, port, timeout };
+
+// For a wait without a time limit.
+inline constexpr Clock::duration kNoLimit = Clock::duration::max();
 
 class Console {
 public:
@@ -26,6 +34,12 @@ public:
     // The key pressed, if any, at once; no echo.
     virtual std::optional<Key> pollKey() = 0;
     virtual void beep() = 0;
+
+    // The program's one wait while a serial port is open: blocks until a
+    // key is pressed, the port has received bytes (or hung up), or limit
+    // has passed. The screen is brought up to date before it waits. Callers
+    // take what the port holds before they wait again.
+    virtual Wake waitForInput(SerialPort& port, Clock::duration limit) = 0;
 
 protected:
     // Called after every change of the screen model.

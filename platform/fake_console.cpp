@@ -1,5 +1,7 @@
 #include "platform/fake_console.h"
 
+#include "platform/fake_serial_port.h"
+
 namespace plotkeep::platform {
 
 void FakeConsole::type(std::string_view keys) {
@@ -16,6 +18,13 @@ Key FakeConsole::readKey() {
 std::optional<Key> FakeConsole::pollKey() {
     if (keys_.empty()) return std::nullopt;
     return readKey();
+}
+
+Wake FakeConsole::waitForInput(SerialPort& port, Clock::duration limit) {
+    if (!keys_.empty()) return Wake::key;
+    if (auto* fake = dynamic_cast<FakeSerialPort*>(&port))
+        if (std::optional<Wake> wake = fake->passTime(*this, limit)) return *wake;
+    throw ScriptEnded();
 }
 
 std::string FakeConsole::row(int r) const {

@@ -25,6 +25,9 @@ public:
     Key readKey() override;
     std::optional<Key> pollKey() override;
     void beep() override { ++beeps_; }
+    // A scripted key comes first; otherwise a FakeSerialPort plays the next
+    // event of its line. With nothing left to happen, ScriptEnded.
+    Wake waitForInput(SerialPort& port, Clock::duration limit) override;
 
     int beeps() const { return beeps_; }
     bool keysLeft() const { return !keys_.empty(); }

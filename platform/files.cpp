@@ -136,7 +136,7 @@ bool InputFile::readLine(std::string& line) {
     }
 }
 
-OutputFile::OutputFile(const std::string& name)
+OutputFile::OutputFile(const std::string& name, WriteMode)
     : name_(name), buffer_(new char[OutputFile::kBufferSize]) {
     if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

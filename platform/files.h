@@ -52,10 +52,16 @@ private:
     bool atEnd_ = false;
 };
 
+// How a target takes the place of a file of its name. A converted or
+// downloaded file can be made again, so it replaces the old one only once it
+// is complete; a realtime log cannot, so it goes straight to its name and
+// every flushed set is kept whatever happens later.
+enum class WriteMode { replaceWhenComplete, direct };
+
 class OutputFile {
 public:
     // Creates the file, or empties an existing one.
-    explicit OutputFile(const std::string& name);
+    explicit OutputFile(const std::string& name, WriteMode mode = WriteMode::replaceWhenComplete);
     // Writes what is still buffered; a failure at this point is lost, so
     // the normal way out is close().
     ~OutputFile();
@@ -71,11 +77,12 @@ public:
     void writeLine(std::string_view text);
     // Writes what is buffered and closes; throws on failure.
     void close();
+    // Hands what is buffered to the operating system; throws on failure.
+    void flush();
 
     static constexpr std::size_t kBufferSize = 1 << 16;
 
 private:
-    void flush();
     void writeThrough(std::string_view bytes);
 
     int fd_ = -1;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The curses headers come last: term.h defines a macro for every terminfo
 // capability, and the function-like curses macros (clear, erase, ...) would
@@ -27,7 +28,7 @@
 namespace plotkeep::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using PaintClock = std::chrono::steady_clock;
 
 // Long enough that a converter printing thousands of progress dots costs a
 // few dozen repaints, short enough that the eye sees no lag.
@@ -261,7 +262,7 @@ struct TerminalConsole::Impl {
     CursesSession curses;
 
     bool dirty = true;
-    Clock::time_point lastPaint{};
+    PaintClock::time_point lastPaint{};
     Layout shown{};
     bool cursorHidden = false;
     // What the terminal shows, by terminal row; empty when unknown.
@@ -275,7 +276,11 @@ struct TerminalConsole::Impl {
     void suspend();
     void takeSignals(const Screen& screen);
     std::optional<Key> takeKey();
-    void waitForInput();
+    // A key taken by waitForInput and not yet asked for.
+    std::optional<Key> pending;
+    // Returns whether the extra descriptor is ready; false on time-out or
+    // when only the terminal has input.
+    bool waitForInput(int extraFd = -1, int timeoutMs = -1);
 };
 
 void TerminalConsole::Impl::showCursor(bool visible) {
@@ -321,11 +326,11 @@ void TerminalConsole::Impl::paint(const Screen& screen) {
     }
     wrefresh(stdscr);
     dirty = false;
-    lastPaint = Clock::now();
+    lastPaint = PaintClock::now();
 }
 
 void TerminalConsole::Impl::paintIfDue(const Screen& screen) {
-    if (dirty && Clock::now() - lastPaint >= kPaintInterval) paint(screen);
+    if (dirty && PaintClock::now() - lastPaint >= kPaintInterval) paint(screen);
 }
 
 void TerminalConsole::Impl::followTerminalSize() {
@@ -383,9 +388,11 @@ std::optional<Key> TerminalConsole::Impl::takeKey() {
     }
 }
 
-void TerminalConsole::Impl::waitForInput() {
-    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-    while (::poll(fds, std::size(fds), -1) < 0) {
+bool TerminalConsole::Impl::waitForInput(int extraFd, int timeoutMs) {
+    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {signals.fd(), POLLIN, 0}, {extraFd, POLLIN, 0}};
+    nfds_t watched = extraFd < 0 ? 2 : 3;
+    int ready = 0;
+    while ((ready = ::poll(fds, watched, timeoutMs)) < 0) {
         if (errno != EINTR) throw Terminated{SIGHUP};
     }
     // A terminal that has gone away stays readable with nothing to read;
@@ -393,9 +400,10 @@ void TerminalConsole::Impl::waitForInput() {
     short input = fds[0].revents;
     if (input & (POLLHUP | POLLERR | POLLNVAL)) throw Terminated{SIGHUP};
     if (input & POLLIN) {
-        int pending = 0;
-        if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0) throw Terminated{SIGHUP};
+        int waiting = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) throw Terminated{SIGHUP};
     }
+    return watched == 3 && fds[2].revents != 0;
 }
 
 TerminalConsole::TerminalConsole() {
@@ -411,7 +419,7 @@ TerminalConsole::~TerminalConsole() = default;
 Key TerminalConsole::readKey() {
     for (;;) {
         impl_->takeSignals(screen());
-        if (std::optional<Key> key = impl_->takeKey()) return *key;
+        if (std::optional<Key> key = pollKey()) return *key;
         if (impl_->dirty) impl_->paint(screen());
         impl_->waitForInput();
     }
@@ -420,14 +428,36 @@ Key TerminalConsole::readKey() {
 std::optional<Key> TerminalConsole::pollKey() {
     impl_->takeSignals(screen());
     impl_->paintIfDue(screen());
+    if (std::optional<Key> key = std::exchange(impl_->pending, std::nullopt)) return key;
     return impl_->takeKey();
+}
+
+Wake TerminalConsole::waitForInput(SerialPort& port, Clock::duration limit) {
+    using namespace std::chrono;
+    const bool limited = limit != kNoLimit;
+    const auto deadline = limited ? PaintClock::now() + limit : PaintClock::time_point::max();
+    for (;;) {
+        impl_->takeSignals(screen());
+        if (!impl_->pending) impl_->pending = impl_->takeKey();
+        if (impl_->pending) return Wake::key;
+        if (impl_->dirty) impl_->paint(screen());
+        int timeoutMs = -1;
+        if (limited) {
+            auto left = deadline - PaintClock::now();
+            if (left <= PaintClock::duration::zero()) return Wake::timeout;
+            // Rounded up, so the wait never ends a little early and spins.
+            timeoutMs =
+                static_cast<int>(std::min<long long>(ceil<milliseconds>(left).count(), 1LL << 30));
+        }
+        if (impl_->waitForInput(port.waitHandle(), timeoutMs)) return Wake::port;
+    }
 }
 
 void TerminalConsole::beep() { ::beep(); }
 
 void TerminalConsole::screenChanged() {
     impl_->dirty = true;
-    if (Clock::now() - impl_->lastPaint < kPaintInterval) return;
+    if (PaintClock::now() - impl_->lastPaint < kPaintInterval) return;
     impl_->takeSignals(screen());
     impl_->paint(screen());
 }

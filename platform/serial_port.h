@@ -1,0 +1,62 @@
+#pragma once
+// The serial line to the receiver. A port is opened in one of two
+// configurations and owned by the activity that opened it; the destructor
+// lets pending output go out and releases the device. Bytes that arrive
+// while nobody reads are held by the kernel in their order.
+//
+// Reading never blocks: readAvailable takes what has come. Waiting for bytes
+// is done by the console (Console::waitForInput), which watches the port
+// together with the keyboard and the signals in its one poll().
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+
+namespace plotkeep::platform {
+
+// 9600 baud 8N1, every byte passed unchanged (the Garmin packet protocol),
+// or 4800 baud 8N1 text (the realtime NMEA sentences).
+enum class LinkConfig { binaryLink, textLink };
+
+// COM2 when the intf setting is "2", COM1 for every other value.
+enum class PortChoice { com1, com2 };
+
+// The port could not be opened: no such device, in use, not a terminal.
+struct PortUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The device went away while open (a USB adapter unplugged, the other end of
+// a pseudo-terminal closed): EIO or a hang-up.
+struct PortHungUp : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Sends the bytes unchanged; throws PortHungUp when the device is gone.
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+
+    // Takes up to into.size() received bytes without waiting; 0 when none
+    // has come. Throws PortHungUp when the device is gone.
+    virtual std::size_t readAvailable(std::span<std::uint8_t> into) = 0;
+
+    // The descriptor that poll() watches for received bytes; -1 for a port
+    // that has none (the test fake).
+    virtual int waitHandle() const = 0;
+};
+
+// Opens ports by choice; the real one maps COM1 and COM2 to devices, the
+// fake hands out scripted ports.
+class SerialPorts {
+public:
+    virtual ~SerialPorts() = default;
+    // Throws PortUnavailable.
+    virtual std::unique_ptr<SerialPort> open(PortChoice port, LinkConfig config) = 0;
+};
+
+}  // namespace plotkeep::platform
