@@ -48,11 +48,11 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
     }
 }
 
-void runProgram(platform::Console& console) {
-    console.clear();
+void runProgram(platform::Devices& devices) {
+    devices.console.clear();
     formats::Settings settings;
-    runActivity(console, [&] { settings = loadSettings(); });
-    mainMenu(console, settings);
+    runActivity(devices.console, [&] { settings = loadSettings(); });
+    mainMenu(devices, settings);
 }
 
 formats::Settings loadSettings() {

@@ -6,6 +6,7 @@
 
 #include "formats/settings_file.h"
 #include "platform/console.h"
+#include "platform/devices.h"
 
 namespace plotkeep::shell {
 
@@ -14,13 +15,13 @@ namespace plotkeep::shell {
 std::string commandLineText(int argc, const char* const* argv);
 
 // Start-up after the help test, then the main menu until "5".
-void runProgram(platform::Console& console);
+void runProgram(platform::Devices& devices);
 
 // Runs one activity; a file failure it raises is shown where the cursor
 // stands, with a beep and a key, and the activity is over.
 void runActivity(platform::Console& console, const std::function<void()>& activity);
 
-void mainMenu(platform::Console& console, formats::Settings& settings);
+void mainMenu(platform::Devices& devices, formats::Settings& settings);
 void setupMenu(platform::Console& console, formats::Settings& settings);
 formats::Settings loadSettings();
 void saveSettings(const formats::Settings& settings);

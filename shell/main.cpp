@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "platform/terminal_console.h"
+#include "platform/termios_serial_port.h"
 #include "shell/app.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,10 @@ int main(int argc, char** argv) {
     }
     try {
         platform::TerminalConsole console;
-        shell::runProgram(console);
+        platform::TermiosSerialPorts ports;
+        platform::SteadyClock clock;
+        platform::Devices devices{console, ports, clock};
+        shell::runProgram(devices);
     } catch (const platform::TerminalUnavailable& error) {
         std::cerr << "plotkeep: " << error.what() << '\n';
         return 1;

@@ -30,7 +30,8 @@ void drawMainMenu(platform::Console& console) {
 
 }  // namespace
 
-void mainMenu(platform::Console& console, formats::Settings& settings) {
+void mainMenu(platform::Devices& devices, formats::Settings& settings) {
+    platform::Console& console = devices.console;
     for (;;) {
         drawMainMenu(console);
         // The download and the realtime tracklog are not part of this build

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/fake_console.h"
+#include "platform/fake_serial_port.h"
 #include "platform/file_error.h"
 #include "shell/app.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,13 @@ void expectMainMenu(const FakeConsole& console) {
 
 // Runs the program on a scripted console until it ends ("5") or the script
 // runs out.
+void runProgram(FakeConsole& console) {
+    platform::FakeSerialPorts ports;
+    platform::FakeClock clock;
+    platform::Devices devices{console, ports, clock};
+    shell::runProgram(devices);
+}
+
 bool runScript(FakeConsole& console) {
     try {
         runProgram(console);
