@@ -17,6 +17,10 @@ constexpr char kCtrlZ = 26;
     throw FileError(FileError::kindOf(error, opening), name + ": " + std::strerror(error));
 }
 
+[[noreturn]] void refuseKind(const std::string& name) {
+    throw FileError(FileError::Kind::AccessFailed, name + ": not a regular file");
+}
+
 }  // namespace
 
 FileError::Kind FileError::kindOf(int error, bool opening) {
@@ -38,7 +42,15 @@ FileError::Kind FileError::kindOf(int error, bool opening) {
 
 InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize]) {
     if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file can be read to its end without waiting: a pipe,
+    // a socket or a terminal may wait for ever, a device may never end, and
+    // opening some devices already does something. So the kind is looked at
+    // first; and since the name may change in between, the open does not
+    // wait (a pipe without a writer would) and the kind is checked again on
+    // what it opened.
+    struct stat named {};
+    if (::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) refuseKind(name);
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         int error = errno;
         // A missing file is "not found"; a missing directory on the way to
@@ -57,10 +69,12 @@ InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize]) {
         ::close(fd_);
         fail(error, true, name);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd_);
-        fail(EISDIR, true, name);
+        refuseKind(name);
     }
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     identity_ = {info.st_dev, info.st_ino};
 }
 
@@ -136,21 +150,20 @@ bool InputFile::readLine(std::string& line) {
     }
 }
 
-OutputFile::OutputFile(const std::string& name, WriteMode)
-    : name_(name), buffer_(new char[OutputFile::kBufferSize]) {
-    if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) fail(errno, false, name);
-}
+OutputFile::OutputFile(const std::string& name, WriteMode mode)
+    : target_(name, mode),
+      mode_(mode),
+      fd_(target_.fd()),
+      name_(name),
+      buffer_(new char[OutputFile::kBufferSize]) {}
 
 OutputFile::~OutputFile() {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || mode_ != WriteMode::direct) return;
     try {
         flush();
     } catch (const FileError&) {
         // Already on the way out of the activity because of another failure.
     }
-    ::close(fd_);
 }
 
 // A text that does not fit into what is left of the buffer: the buffer goes
@@ -197,16 +210,11 @@ void OutputFile::flush() {
 
 void OutputFile::close() {
     if (fd_ < 0) return;
-    try {
-        flush();
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
-    int fd = fd_;
+    // A failed flush leaves the target to its destructor, which drops what
+    // was written.
+    flush();
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) fail(errno, false, name_);
+    target_.complete();
 }
 
 bool identityOf(const std::string& name, FileIdentity& identity) {

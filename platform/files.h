@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/file_error.h"
+#include "platform/file_target.h"
 
 namespace plotkeep::platform {
 
@@ -25,7 +26,9 @@ struct FileIdentity {
 class InputFile {
 public:
     // Throws FileError: NotFound for a missing file, InvalidName for an
-    // empty or over-long name, AccessFailed for the rest.
+    // empty or over-long name, AccessFailed for the rest, anything that is
+    // not a regular file (a directory, a pipe, a device) among them. Never
+    // waits.
     explicit InputFile(const std::string& name);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -52,18 +55,14 @@ private:
     bool atEnd_ = false;
 };
 
-// How a target takes the place of a file of its name. A converted or
-// downloaded file can be made again, so it replaces the old one only once it
-// is complete; a realtime log cannot, so it goes straight to its name and
-// every flushed set is kept whatever happens later.
-enum class WriteMode { replaceWhenComplete, direct };
-
 class OutputFile {
 public:
-    // Creates the file, or empties an existing one.
+    // Creates the file, or replaces an existing one; how and when is the
+    // mode's (see FileTarget).
     explicit OutputFile(const std::string& name, WriteMode mode = WriteMode::replaceWhenComplete);
-    // Writes what is still buffered; a failure at this point is lost, so
-    // the normal way out is close().
+    // Without close(): a file that replaces another is dropped and the old
+    // one stays; a direct one keeps what is still buffered (a failure at
+    // this point is lost).
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -75,7 +74,8 @@ public:
     }
     // The text followed by CR LF.
     void writeLine(std::string_view text);
-    // Writes what is buffered and closes; throws on failure.
+    // Writes what is buffered, closes and puts the file in its place;
+    // throws on failure.
     void close();
     // Hands what is buffered to the operating system; throws on failure.
     void flush();
@@ -85,7 +85,9 @@ public:
 private:
     void writeThrough(std::string_view bytes);
 
-    int fd_ = -1;
+    FileTarget target_;
+    WriteMode mode_;
+    int fd_ = -1;  // the target's; -1 once closed
     std::string name_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

@@ -90,15 +90,6 @@ TEST(Files, OutputReplacesAnExistingFile) {
     EXPECT_EQ(readFile("out.txt"), "new\r\n");
 }
 
-TEST(Files, DestructorWritesWhatIsBuffered) {
-    TempDir dir;
-    {
-        OutputFile out("partial.txt");
-        out.write("kept");
-    }
-    EXPECT_EQ(readFile("partial.txt"), "kept");
-}
-
 TEST(Files, ReadLineSplitsAtEveryKindOfLineEnd) {
     TempDir dir;
     writeFile("in.txt", "a\r\nb\rc\nd\r\n\r\ne");

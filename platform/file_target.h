@@ -1,0 +1,47 @@
+#pragma once
+// Where the bytes of an output file go on their way to its name.
+//
+// A converted or downloaded file can be made again, so it must not cost the
+// user the file it replaces until it is whole: it is written into a new
+// temporary file beside its target and renamed over the name only once the
+// last byte is on disk. Every other way out (a failure, Escape, a time-out, a
+// signal unwinding the program) removes the temporary file and leaves the old
+// file as it was. A name that leads through symbolic links is followed, so the
+// link stays and the file it points to is replaced. A name that is a device or
+// a pipe (/dev/null, /dev/full) is written directly: there is nothing there
+// to lose, and a rename would put a plain file in its place.
+//
+// A realtime log cannot be fetched again, so it goes straight to its name and
+// every set written is kept whatever happens later.
+
+#include <string>
+
+namespace plotkeep::platform {
+
+enum class WriteMode { replaceWhenComplete, direct };
+
+class FileTarget {
+public:
+    // Opens the file to write to; never waits (a pipe without a reader is
+    // refused). Throws FileError with the kind the failed name gives.
+    FileTarget(const std::string& name, WriteMode mode);
+    // Without complete(): closes, and removes a temporary file.
+    ~FileTarget();
+    FileTarget(const FileTarget&) = delete;
+    FileTarget& operator=(const FileTarget&) = delete;
+
+    int fd() const { return fd_; }
+    // Every byte has been written: puts the file in its place. Throws
+    // FileError, after removing the temporary file, when that fails.
+    void complete();
+
+private:
+    [[noreturn]] void abandon(int error);
+
+    std::string name_;       // as given, for the messages
+    std::string finalPath_;  // the file the name leads to
+    std::string temporary_;  // empty when writing directly
+    int fd_ = -1;
+};
+
+}  // namespace plotkeep::platform

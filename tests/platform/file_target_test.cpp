@@ -1,0 +1,242 @@
+// An output file takes the place of an old one only once it is complete;
+// until then, and on every other way out, the old file stays as it was and
+// nothing is left behind.
+
+#include "platform/file_target.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "support/fault_injection.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = FileError::Kind;
+using testing::namesIn;
+using testing::openDescriptors;
+using testing::readFile;
+using testing::ScratchMount;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string kOld = "the old file, longer than the new one\r\n";
+
+template <typename F>
+Kind failureOf(F&& operation) {
+    try {
+        operation();
+    } catch (const FileError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return Kind::AccessFailed;
+}
+
+// The umask for one test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+mode_t permissionsOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(ReplaceWhenComplete, OldFileStaysUntilCloseThenTheNewOneTakesItsPlace) {
+    TempDir dir;
+    writeFile("out.trk", kOld);
+    OutputFile out("out.trk");
+    out.write(std::string(3 * OutputFile::kBufferSize, 'n'));
+    EXPECT_EQ(readFile("out.trk"), kOld);
+    EXPECT_EQ(namesIn(".").size(), 2u);  // the old file and the one being written
+    out.close();
+    EXPECT_EQ(readFile("out.trk"), std::string(3 * OutputFile::kBufferSize, 'n'));
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"out.trk"});
+}
+
+TEST(ReplaceWhenComplete, LeftWithoutCloseKeepsTheOldFileAndLeavesNothing) {
+    TempDir dir;
+    writeFile("out.trk", kOld);
+    int before = openDescriptors();
+    {
+        OutputFile out("out.trk");
+        out.write(std::string(3 * OutputFile::kBufferSize, 'n'));
+        OutputFile fresh("new.trk");
+        fresh.writeLine("x");
+    }
+    EXPECT_EQ(readFile("out.trk"), kOld);
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"out.trk"});
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(ReplaceWhenComplete, FullDiskKeepsTheOldFileAndLeavesNothing) {
+    TempDir dir;
+    ScratchMount disk("small", 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    writeFile("small/out.trk", kOld);
+    disk.fillUpTo(64 * 1024);
+    int before = openDescriptors();
+    EXPECT_EQ(failureOf([] {
+                  OutputFile out("small/out.trk");
+                  for (int i = 0; i < 100; ++i) out.write(std::string(4096, 'n'));
+                  out.close();
+              }),
+              Kind::DiskFull);
+    EXPECT_EQ(readFile("small/out.trk"), kOld);
+    EXPECT_EQ(namesIn("small"), (std::vector<std::string>{"filler", "out.trk"}));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(ReplaceWhenComplete, NewFileGetsTheModeOfANewFile) {
+    TempDir dir;
+    Umask mask(027);
+    writeFile("old.trk", kOld);
+    ::chmod("old.trk", 0600);
+    for (const char* name : {"new.trk", "old.trk"}) {
+        OutputFile out(name);
+        out.writeLine("x");
+        out.close();
+        EXPECT_EQ(permissionsOf(name), 0640u) << name;
+    }
+}
+
+TEST(ReplaceWhenComplete, SymbolicLinkIsWrittenThroughAndStays) {
+    TempDir dir;
+    fs::create_directory("real");
+    writeFile("real/out.trk", kOld);
+    fs::create_symlink("real/out.trk", "link.trk");
+    fs::create_symlink("real/new.trk", "dangling.trk");
+    fs::create_symlink("../link.trk", "real/chain.trk");
+    // What real/ holds once each of them is written.
+    auto namesAfter = [](std::string_view name) -> std::size_t {
+        return name == "real/chain.trk" ? 3 : 2;
+    };
+    for (const char* name : {"link.trk", "dangling.trk", "real/chain.trk"}) {
+        OutputFile out(name);
+        out.writeLine(name);
+        // Beside the file the link leads to, so the rename stays on its disk.
+        EXPECT_EQ(namesIn("real").size(), namesAfter(name) + 1) << name;
+        EXPECT_EQ(namesIn(".").size(), 3u) << name;
+        out.close();
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(readFile(name), std::string(name) + "\r\n");
+    }
+    EXPECT_EQ(readFile("real/out.trk"), "real/chain.trk\r\n");
+    EXPECT_EQ(readFile("real/new.trk"), "dangling.trk\r\n");
+    EXPECT_EQ(namesIn("real"), (std::vector<std::string>{"chain.trk", "new.trk", "out.trk"}));
+}
+
+TEST(ReplaceWhenComplete, LinkLoopIsRefused) {
+    TempDir dir;
+    fs::create_symlink("b", "a");
+    fs::create_symlink("a", "b");
+    EXPECT_EQ(failureOf([] { OutputFile out("a"); }), Kind::AccessFailed);
+}
+
+TEST(ReplaceWhenComplete, DevicesAreWrittenDirectly) {
+    OutputFile null("/dev/null");
+    null.writeLine("gone");
+    EXPECT_NO_THROW(null.close());
+    EXPECT_EQ(failureOf([] {
+                  OutputFile full("/dev/full");
+                  full.writeLine("no room");
+                  full.close();
+              }),
+              Kind::DiskFull);
+}
+
+TEST(ReplaceWhenComplete, PipeWithoutAReaderIsRefusedAtOnce) {
+    TempDir dir;
+    testing::makeFifo("pipe");
+    EXPECT_EQ(failureOf([] { OutputFile out("pipe"); }), Kind::AccessFailed);
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"pipe"});
+}
+
+TEST(ReplaceWhenComplete, FailuresKeepTheKindsOfTheName) {
+    TempDir dir;
+    fs::create_directory("adir");
+    writeFile("plain", "x");
+    struct {
+        std::string name;
+        Kind kind;
+    } cases[] = {
+        {"", Kind::InvalidName},
+        {std::string(300, 'n'), Kind::InvalidName},
+        {"adir/" + std::string(300, 'n'), Kind::InvalidName},
+        {"adir", Kind::AccessFailed},
+        {"nodir/out.trk", Kind::AccessFailed},
+        {"plain/out.trk", Kind::AccessFailed},
+    };
+    int before = openDescriptors();
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { OutputFile file(c.name); }), c.kind) << c.name;
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"adir", "plain"}));
+    EXPECT_TRUE(namesIn("adir").empty());
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(ReplaceWhenComplete, ReadOnlyDiskIsAnAccessFailureAndKeepsTheOldFile) {
+    TempDir dir;
+    ScratchMount disk("locked", 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+    writeFile("locked/out.trk", kOld);
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";
+    EXPECT_EQ(failureOf([] { OutputFile out("locked/out.trk"); }), Kind::AccessFailed);
+    EXPECT_EQ(failureOf([] { OutputFile out("locked/new.trk"); }), Kind::AccessFailed);
+    EXPECT_EQ(readFile("locked/out.trk"), kOld);
+    EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out.trk"});
+}
+
+TEST(ReplaceWhenComplete, ReadOnlyDirectoryRefusesANewFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any directory";
+    TempDir dir;
+    fs::create_directory("locked");
+    writeFile("locked/out.trk", kOld);
+    ::chmod("locked", 0555);
+    EXPECT_EQ(failureOf([] { OutputFile out("locked/new.trk"); }), Kind::AccessFailed);
+    // A file that may be written in a directory that may not: in place.
+    OutputFile out("locked/out.trk");
+    out.writeLine("new");
+    out.close();
+    EXPECT_EQ(readFile("locked/out.trk"), "new\r\n");
+    ::chmod("locked", 0755);
+}
+
+TEST(WriteDirect, GoesStraightToTheNameAndKeepsWhatIsBuffered) {
+    TempDir dir;
+    writeFile("log.nme", kOld);
+    {
+        OutputFile out("log.nme", WriteMode::direct);
+        EXPECT_EQ(readFile("log.nme"), "");
+        out.write("kept");
+        EXPECT_EQ(namesIn("."), std::vector<std::string>{"log.nme"});
+    }
+    EXPECT_EQ(readFile("log.nme"), "kept");
+}
+
+TEST(InputKinds, AnythingButARegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    fs::create_directory("adir");
+    testing::makeFifo("pipe.plk");
+    fs::create_symlink("pipe.plk", "link.plk");
+    int before = openDescriptors();
+    for (const char* name : {"adir", "pipe.plk", "link.plk", "/dev/zero", "/dev/null"})
+        EXPECT_EQ(failureOf([&] { InputFile in(name); }), Kind::AccessFailed) << name;
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace plotkeep::platform
