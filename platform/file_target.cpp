@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/file_error.h"
@@ -139,5 +140,7 @@ void FileTarget::complete() {
     if (::rename(temporary_.c_str(), finalPath_.c_str()) != 0) abandon(errno);
     temporary_.clear();
 }
+
+void treatFileSizeLimitAsDiskFull() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace plotkeep::platform

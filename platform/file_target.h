@@ -44,4 +44,10 @@ private:
     int fd_ = -1;
 };
 
+// A write past the file size limit (ulimit -f) would end the process with
+// SIGXFSZ, leaving the terminal as the program had set it up. Ignored, the
+// write fails with EFBIG instead, which is a full disk like any other. Called
+// once at start-up.
+void treatFileSizeLimitAsDiskFull();
+
 }  // namespace plotkeep::platform

@@ -15,6 +15,10 @@
 
 namespace plotkeep::platform {
 
+// Stands in one cell for a character the screen cannot show (one outside
+// ASCII); the terminal draws it as a marked "?".
+inline constexpr char kPlaceholder = '\x7f';
+
 class Screen {
 public:
     static constexpr int kRows = 25;

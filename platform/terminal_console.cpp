@@ -42,11 +42,13 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The first that fits the width is shown.
+// A terminal one row short shows all but the bottom row, which the view
+// follows the cursor onto, so 24 rows are what is needed.
 constexpr std::string_view kEnlargeNotices[] = {
-    "Please enlarge the terminal to 40 x 25",
-    "Please enlarge to 40 x 25",
-    "Enlarge to 40x25",
-    "40x25",
+    "Please enlarge the terminal to 40 x 24",
+    "Please enlarge to 40 x 24",
+    "Enlarge to 40x24",
+    "40x24",
 };
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -275,6 +277,8 @@ struct TerminalConsole::Impl {
     void followTerminalSize();
     void suspend();
     void takeSignals(const Screen& screen);
+    // The notice to enlarge the terminal stands in place of the screen.
+    bool hidden() const { return currentLayout().tooSmall; }
     std::optional<Key> takeKey();
     // A key taken by waitForInput and not yet asked for.
     std::optional<Key> pending;
@@ -381,6 +385,9 @@ void TerminalConsole::Impl::takeSignals(const Screen& screen) {
 }
 
 std::optional<Key> TerminalConsole::Impl::takeKey() {
+    // Keys wait while the notice hides the screen: nothing may act on a
+    // screen the user cannot see.
+    if (hidden()) return std::nullopt;
     for (;;) {
         int ch = wgetch(stdscr);
         if (ch == ERR) return std::nullopt;
@@ -389,7 +396,10 @@ std::optional<Key> TerminalConsole::Impl::takeKey() {
 }
 
 bool TerminalConsole::Impl::waitForInput(int extraFd, int timeoutMs) {
-    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {signals.fd(), POLLIN, 0}, {extraFd, POLLIN, 0}};
+    // Keys typed while the screen is hidden stay unread until a resize
+    // shows it again (a signal), so the terminal is not watched meanwhile.
+    int terminalFd = hidden() ? -1 : STDIN_FILENO;
+    pollfd fds[] = {{terminalFd, POLLIN, 0}, {signals.fd(), POLLIN, 0}, {extraFd, POLLIN, 0}};
     nfds_t watched = extraFd < 0 ? 2 : 3;
     int ready = 0;
     while ((ready = ::poll(fds, watched, timeoutMs)) < 0) {

@@ -1,14 +1,26 @@
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include "platform/file_target.h"
 #include "platform/terminal_console.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
 
 int main(int argc, char** argv) {
     using namespace plotkeep;
+    platform::treatFileSizeLimitAsDiskFull();
     if (shell::commandLineText(argc, argv) == "/?") {
         platform::clearTerminalScreen();
+        errno = 0;
         shell::showHelp(std::cout);
+        if (!std::cout) {
+            int error = errno;
+            std::cerr << "plotkeep: cannot write the help text"
+                      << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                      << '\n';
+            return 1;
+        }
         return 0;
     }
     try {

@@ -1,6 +1,7 @@
 #include "platform/prompt.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include "platform/fake_console.h"
 
@@ -111,10 +112,180 @@ TEST(Prompt, EditingInsideAWrappedLineRedrawsIt) {
     EXPECT_EQ(console.row(24), std::string(8, 'x'));
 }
 
-TEST(Prompt, LineIsLimitedTo255Characters) {
+TEST(Prompt, NameOf304CharactersKeepsItsExtension) {
     FakeConsole console;
-    console.type(std::string(300, 'a') + "\r");
-    EXPECT_EQ(promptLine(console, "F").size(), 255u);
+    std::string name = std::string(300, 'n') + ".plk";
+    console.type(name + "\r");
+    EXPECT_EQ(promptLine(console, "F"), name);
+    EXPECT_EQ(console.beeps(), 0);
+}
+
+TEST(Prompt, LineStopsAtThePathLimitWithABeepForEachKeyRefused) {
+    FakeConsole console;
+    console.type(std::string(PATH_MAX + 10, 'a') + "\r");
+    EXPECT_EQ(promptLine(console, "F"), std::string(PATH_MAX - 1, 'a'));
+    EXPECT_EQ(console.beeps(), 11);
+}
+
+TEST(Prompt, CharacterThatWouldPassThePathLimitIsRefusedWhole) {
+    FakeConsole console;
+    console.type(std::string(PATH_MAX - 2, 'a') + "\xC3\xA4" + "b\r");
+    EXPECT_EQ(promptLine(console, "F"), std::string(PATH_MAX - 2, 'a') + "b");
+    EXPECT_EQ(console.beeps(), 1);
+}
+
+// The whole screen as one text of 1000 cells.
+std::string screenText(const FakeConsole& console) {
+    std::string all;
+    for (int row = 1; row <= Screen::kRows; ++row) all += console.screen().rowText(row);
+    return all;
+}
+
+// Edits a line, stopping before Enter.
+void editWithoutEnter(FakeConsole& console) {
+    try {
+        promptLine(console, "F");
+    } catch (const ScriptEnded&) {
+    }
+}
+
+// A line longer than the screen shows the part around the cursor: "F? "
+// stays on row 1, and the 996 cells after it show 996 characters, with the
+// cursor in the cell after the last one at the end of the line.
+TEST(Prompt, LineLongerThanTheScreenShowsThePartAtTheCursor) {
+    std::string text;
+    for (int i = 0; i < 1100; ++i) text.push_back(static_cast<char>('a' + i % 26));
+
+    FakeConsole atEnd;
+    atEnd.moveTo(25, 1);
+    atEnd.type(text);
+    editWithoutEnter(atEnd);
+    EXPECT_EQ(screenText(atEnd), "F? " + text.substr(1100 - 996) + " ");
+    EXPECT_EQ(atEnd.screen().row(), 25);
+    EXPECT_EQ(atEnd.screen().col(), 40);
+
+    FakeConsole atHome;
+    atHome.moveTo(25, 1);
+    atHome.type(text);
+    atHome.press(home());
+    editWithoutEnter(atHome);
+    EXPECT_EQ(screenText(atHome), "F? " + text.substr(0, 996) + " ");
+    EXPECT_EQ(atHome.screen().row(), 1);
+    EXPECT_EQ(atHome.screen().col(), 4);
+}
+
+TEST(Prompt, LongLineIsGivenWholeAfterEnterAnywhere) {
+    FakeConsole console;
+    std::string text(1500, 'x');
+    console.type(text);
+    console.press(home());
+    console.type("y\r");
+    EXPECT_EQ(promptLine(console, "F"), "y" + text);
+    EXPECT_EQ(console.screen().col(), 1);
+}
+
+struct Utf8Case {
+    const char* name;
+    std::string typed;  // one key per byte
+    std::vector<Key> then;
+    std::string value;
+    int beeps;
+};
+
+class PromptUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(PromptUtf8, TakesWholeCharactersOnly) {
+    FakeConsole console;
+    console.type(GetParam().typed);
+    for (Key key : GetParam().then) console.press(key);
+    console.press(Key::plain(kEnter));
+    EXPECT_EQ(promptLine(console, "F"), GetParam().value);
+    EXPECT_EQ(console.beeps(), GetParam().beeps);
+}
+
+// "\xC3\xA4" is a-umlaut, "\xE2\x82\xAC" the euro sign, "\xF0\x9F\x98\x80" a
+// character beyond the 16-bit range.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, PromptUtf8,
+    ::testing::Values(Utf8Case{"TwoBytes", "\xC3\xA4.trk", {}, "\xC3\xA4.trk", 0},
+                      Utf8Case{"ThreeAndFourBytes",
+                               "\xE2\x82\xAC\xF0\x9F\x98\x80",
+                               {},
+                               "\xE2\x82\xAC\xF0\x9F\x98\x80",
+                               0},
+                      Utf8Case{"BackspaceRemovesTheWholeCharacter", "a\xC3\xA4\b", {}, "a", 0},
+                      Utf8Case{"DeleteRemovesTheWholeCharacter",
+                               "\xE2\x82\xAC"
+                               "b",
+                               {home(), del()},
+                               "b",
+                               0},
+                      Utf8Case{"LeftStepsOverTheWholeCharacter",
+                               "\xC3\xA4"
+                               "c",
+                               std::vector{left(), left()} + typed("b"),
+                               "b\xC3\xA4"
+                               "c",
+                               0},
+                      Utf8Case{"RightStepsOverTheWholeCharacter",
+                               "\xC3\xA4"
+                               "c",
+                               std::vector{home(), right()} + typed("b"),
+                               "\xC3\xA4"
+                               "bc",
+                               0},
+                      Utf8Case{"LoneContinuationByteRefused",
+                               "a\xA4"
+                               "b",
+                               {},
+                               "ab",
+                               1},
+                      Utf8Case{"CutCharacterRefused",
+                               "\xC3"
+                               "ab",
+                               {},
+                               "ab",
+                               1},
+                      Utf8Case{"CutCharacterAtEnterRefused", "a\xE2\x82", {}, "a", 1},
+                      Utf8Case{"CutByAnExtendedKeyRefused", "a\xC3",
+                               std::vector{left()} + typed("b"), "ba", 1},
+                      Utf8Case{"OverlongFormRefused",
+                               "\xC0\xAF"
+                               "a",
+                               {},
+                               "a",
+                               2},
+                      Utf8Case{"SurrogateRefused",
+                               "\xED\xA0\x80"
+                               "a",
+                               {},
+                               "a",
+                               2},
+                      Utf8Case{"BeyondTheLastCharacterRefused",
+                               "\xF4\x90\x80\x80"
+                               "a",
+                               {},
+                               "a",
+                               3},
+                      Utf8Case{"LatinOneByteRefused",
+                               "\xE4"
+                               "b",
+                               {},
+                               "b",
+                               1},
+                      Utf8Case{"C1ControlRefused",
+                               "\xC2\x85"
+                               "a",
+                               {},
+                               "a",
+                               1}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(Prompt, CharacterOutsideAsciiTakesOnePlaceholderCell) {
+    FakeConsole console;
+    console.type("\xC3\xA4\xE2\x82\xAC.trk\b\b\b\b\r");
+    EXPECT_EQ(promptLine(console, "F"), "\xC3\xA4\xE2\x82\xAC");
+    EXPECT_EQ(console.row(1), std::string("F? ") + kPlaceholder + kPlaceholder);
 }
 
 }  // namespace
