@@ -276,11 +276,11 @@ TEST_F(ShellOnTerminal, OneRowShortTerminalFollowsTheCursorToTheBottomRow) {
 TEST_F(ShellOnTerminal, SmallTerminalAsksToBeEnlargedUntilResized) {
     writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
     TmuxSession& tmux = start(30, 10);
-    ASSERT_TRUE(tmux.waitForText("40 x 25")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
     EXPECT_EQ(tmux.capture().find("QUIT"), std::string::npos);
     tmux.resize(40, 25);
     expectMainMenu(tmux);
-    EXPECT_EQ(tmux.capture().find("40 x 25"), std::string::npos);
+    EXPECT_EQ(tmux.capture().find("40 x 24"), std::string::npos);
 }
 
 TEST_F(ShellOnTerminal, WithoutTerminalEndsWithOneLineOnStandardError) {

@@ -250,6 +250,8 @@ struct StripCase {
     std::string trimmed;
 };
 
+void PrintTo(const StripCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class Stripping : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(Stripping, SignStrippedAndLeftTrimmed) {
@@ -277,6 +279,8 @@ struct PadCase {
     std::string text;
 };
 
+void PrintTo(const PadCase& c, std::ostream* os) { *os << c.value << " width " << c.width; }
+
 class ZeroPadding : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(ZeroPadding, Text) {
@@ -296,6 +300,8 @@ struct RoundCase {
     double floored;
     double nearest;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.value; }
 
 class WholeNumbers : public ::testing::TestWithParam<RoundCase> {};
 

@@ -11,6 +11,8 @@ struct ReadCase {
     Settings expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SettingsRead, TakesSixFields) {

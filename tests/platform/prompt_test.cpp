@@ -20,6 +20,8 @@ struct PromptCase {
     std::string value;
 };
 
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<Key> typed(std::string_view text) {
     std::vector<Key> keys;
     for (char c : text) keys.push_back(Key::plain(c));
@@ -191,6 +193,8 @@ struct Utf8Case {
     std::string value;
     int beeps;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class PromptUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 

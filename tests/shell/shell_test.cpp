@@ -202,6 +202,8 @@ struct CharCase {
     int beeps;
 };
 
+void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+
 class SetupCharacter : public ::testing::TestWithParam<CharCase> {};
 
 TEST_P(SetupCharacter, BecomesTheTrackSymbol) {
@@ -290,6 +292,8 @@ struct FailureCase {
     FileError::Kind kind;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
 
 class FileErrorReaction : public ::testing::TestWithParam<FailureCase> {};
 

@@ -1,0 +1,258 @@
+// The real program when files, the disk and signals misbehave: an old
+// target survives a conversion cut short, no file can make it wait, every
+// way out restores the terminal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tmux.h"
+#include "support/fault_injection.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using plotkeep::testing::makeFifo;
+using plotkeep::testing::namesIn;
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
+const std::string kOldTarget = "an old target the user wants to keep\r\n";
+
+// A PLK track of n points and its end marker.
+std::string plkTrack(int points) {
+    // 48 12.346' N, 11 31.000' E, a day in 1995, on one track line.
+    const std::string record = {'\x97', '\x47', '\x22', '\x8b', '\x30', '\x08',
+                                '\x00', '\x5e', '\xd0', '\x0b', '\x00'};
+    std::string bytes;
+    bytes.reserve(record.size() * static_cast<std::size_t>(points) + 11);
+    for (int i = 0; i < points; ++i) bytes += record;
+    return bytes + std::string(11, '0');
+}
+
+bool isTemporary(const std::string& name) { return name.starts_with(".plotkeep-"); }
+
+bool anyTemporary(const fs::path& directory) {
+    for (const std::string& name : namesIn(directory))
+        if (isTemporary(name)) return true;
+    return false;
+}
+
+class FaultsOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    TmuxSession& start(std::vector<std::string> command = {PLOTKEEP_BINARY}, int width = 40,
+                       int height = 25) {
+        TmuxSession::Options options;
+        options.width = width;
+        options.height = height;
+        options.directory = dir.path();
+        options.command = std::move(command);
+        session.emplace(options);
+        return *session;
+    }
+
+    TmuxSession& startAtMenu(std::vector<std::string> command = {PLOTKEEP_BINARY}) {
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        TmuxSession& tmux = start(std::move(command));
+        expectMainMenu(tmux);
+        return tmux;
+    }
+
+    void expectMainMenu(TmuxSession& tmux) {
+        EXPECT_TRUE(tmux.waitForRow(17, " (5)...QUIT") &&
+                    tmux.waitForRow(2, "       Plotkeep V3.01"))
+            << tmux.capture();
+    }
+
+    // Main menu "3", then "1": PLK to PCX5, with both names typed.
+    void convertPlkToPcx5(TmuxSession& tmux, const std::string& source, const std::string& target) {
+        tmux.type("3");
+        ASSERT_TRUE(tmux.waitForRow(2, " TRACK FILE Conversion Utility ...")) << tmux.capture();
+        tmux.type("1");
+        ASSERT_TRUE(tmux.waitForRow(6, "Source File: (.PLK)  ?")) << tmux.capture();
+        tmux.type(source);
+        tmux.sendKey("Enter");
+        ASSERT_TRUE(tmux.waitForRow(8, "Target File: (.TRK)  ?")) << tmux.capture();
+        tmux.type(target);
+        tmux.sendKey("Enter");
+    }
+
+    void expectTerminalRestored(TmuxSession& tmux) {
+        tmux.waitFor([&] {
+            return tmux.query("#{alternate_on}") == "0" && tmux.query("#{cursor_flag}") == "1";
+        });
+        EXPECT_EQ(tmux.query("#{alternate_on}"), "0");
+        EXPECT_EQ(tmux.query("#{cursor_flag}"), "1");
+    }
+
+    TempDir dir;
+    std::optional<TmuxSession> session;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool fromKeyboard;  // Ctrl-C typed, rather than sent with kill
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalMidConversion : public FaultsOnTerminal,
+                            public ::testing::WithParamInterface<SignalCase> {};
+
+// The program is stopped once its temporary file exists, so the signal
+// lands in the middle of the conversion however fast the machine is; it is
+// taken as soon as the program runs on.
+TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
+    writeFile(dir.path() / "big.plk", plkTrack(3'000'000));
+    writeFile(dir.path() / "keep.trk", kOldTarget);
+    TmuxSession& tmux = startAtMenu();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    convertPlkToPcx5(tmux, "big.plk", "keep.trk");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!anyTemporary(dir.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+    ASSERT_TRUE(anyTemporary(dir.path())) << "the conversion never started";
+    ASSERT_FALSE(tmux.waitForExit(std::chrono::milliseconds(0)));
+    if (GetParam().fromKeyboard)
+        tmux.sendKey("C-c");
+    else
+        ASSERT_EQ(::kill(*pid, GetParam().signal), 0);
+    ASSERT_EQ(::kill(*pid, SIGCONT), 0);
+
+    EXPECT_EQ(tmux.waitForExit(), 128 + GetParam().signal);
+    EXPECT_EQ(readFile(dir.path() / "keep.trk"), kOldTarget);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"big.plk", "keep.trk", "plotkeep.ini"}));
+    expectTerminalRestored(tmux);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, true},
+                                           SignalCase{"Sigterm", SIGTERM, false},
+                                           SignalCase{"Sighup", SIGHUP, false}),
+                         [](const auto& param) { return param.param.name; });
+
+TEST_F(FaultsOnTerminal, FinishedConversionReplacesTheExistingTarget) {
+    writeFile(dir.path() / "in.plk", plkTrack(100));
+    writeFile(dir.path() / "keep.trk", kOldTarget);
+    TmuxSession& tmux = startAtMenu();
+    convertPlkToPcx5(tmux, "in.plk", "keep.trk");
+    ASSERT_TRUE(tmux.waitForText("Conversion complete !")) << tmux.capture();
+    EXPECT_NE(readFile(dir.path() / "keep.trk"), kOldTarget);
+    EXPECT_EQ(readFile(dir.path() / "keep.trk").rfind("\r\nH  SOFTWARE NAME & VERSION", 0), 0u);
+    EXPECT_FALSE(anyTemporary(dir.path()));
+}
+
+TEST_F(FaultsOnTerminal, FifoSourceIsRefusedAtOnceAndTheNextConversionWorks) {
+    makeFifo(dir.path() / "pipe.plk");
+    writeFile(dir.path() / "in.plk", plkTrack(10));
+    TmuxSession& tmux = startAtMenu();
+    convertPlkToPcx5(tmux, "pipe.plk", "out.trk");
+    ASSERT_TRUE(tmux.waitForRow(11, "File access error !")) << tmux.capture();
+    EXPECT_FALSE(fs::exists(dir.path() / "out.trk"));
+    tmux.type("x");
+    expectMainMenu(tmux);
+    convertPlkToPcx5(tmux, "in.plk", "out.trk");
+    EXPECT_TRUE(tmux.waitForText("Conversion complete !")) << tmux.capture();
+}
+
+TEST_F(FaultsOnTerminal, FifoSettingsFileIsPassedOverWithItsMessage) {
+    makeFifo(dir.path() / "plotkeep.ini");
+    TmuxSession& tmux = start();
+    ASSERT_TRUE(tmux.waitForRow(1, "File access error !")) << tmux.capture();
+    tmux.type("x");
+    expectMainMenu(tmux);
+}
+
+TEST_F(FaultsOnTerminal, FileSizeLimitIsADiskFullAndKeepsTheTerminal) {
+    writeFile(dir.path() / "in.plk", plkTrack(5000));
+    writeFile(dir.path() / "keep.trk", kOldTarget);
+    TmuxSession& tmux =
+        startAtMenu({"/bin/sh", "-c", "ulimit -f 20 && exec \"$0\"", PLOTKEEP_BINARY});
+    convertPlkToPcx5(tmux, "in.plk", "keep.trk");
+    ASSERT_TRUE(tmux.waitForText("Disk full !")) << tmux.capture();
+    EXPECT_EQ(tmux.query("#{alternate_on}"), "1");
+    tmux.type("x");
+    expectMainMenu(tmux);
+    EXPECT_EQ(readFile(dir.path() / "keep.trk"), kOldTarget);
+    EXPECT_FALSE(anyTemporary(dir.path()));
+    tmux.type("5");
+    EXPECT_EQ(tmux.waitForExit(), 0);
+    expectTerminalRestored(tmux);
+}
+
+TEST_F(FaultsOnTerminal, SigtermAtAPromptRestoresTheTerminal) {
+    TmuxSession& tmux = startAtMenu();
+    tmux.type("3");
+    ASSERT_TRUE(tmux.waitForRow(2, " TRACK FILE Conversion Utility ...")) << tmux.capture();
+    tmux.type("1");
+    ASSERT_TRUE(tmux.waitForRow(6, "Source File: (.PLK)  ?")) << tmux.capture();
+    tmux.type("half typed");
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(tmux.waitForExit(), 128 + SIGTERM);
+    expectTerminalRestored(tmux);
+}
+
+TEST_F(FaultsOnTerminal, NonAsciiNameIsOneCharacterOnScreenAndInTheName) {
+    writeFile(dir.path() / "in.plk", plkTrack(10));
+    TmuxSession& tmux = startAtMenu();
+    convertPlkToPcx5(tmux, "in.plk", "\xC3\xA4.trk");
+    ASSERT_TRUE(tmux.waitForText("Conversion complete !")) << tmux.capture();
+    EXPECT_EQ(tmux.row(8), "Target File: (.TRK)  ? ?.trk");
+    EXPECT_TRUE(fs::exists(dir.path() / "\xC3\xA4.trk"));
+}
+
+TEST_F(FaultsOnTerminal, HelpOnAFullDeviceEndsWithOneLineOnStandardError) {
+    ProcessResult run = runProcess({"/bin/sh", "-c", "exec \"$0\" /? >/dev/full", PLOTKEEP_BINARY});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("plotkeep: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// A key pressed while the notice hides the screen waits until the screen
+// can be seen again: here "5", which would end the program.
+TEST_F(FaultsOnTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    TmuxSession& tmux = start({PLOTKEEP_BINARY}, 30, 10);
+    ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
+    tmux.type("5");
+    EXPECT_FALSE(tmux.waitForExit(std::chrono::milliseconds(500)));
+    tmux.resize(40, 24);
+    EXPECT_EQ(tmux.waitForExit(), 0);
+    expectTerminalRestored(tmux);
+}
+
+TEST_F(FaultsOnTerminal, SigtermWhileTheTerminalIsTooSmallRestoresIt) {
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    TmuxSession& tmux = start({PLOTKEEP_BINARY}, 30, 10);
+    ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(tmux.waitForExit(), 128 + SIGTERM);
+    expectTerminalRestored(tmux);
+}
+
+}  // namespace
+}  // namespace plotkeep::e2e
