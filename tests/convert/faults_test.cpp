@@ -1,0 +1,204 @@
+// Every converter against the faults a user's files and disk can have: a
+// full disk, a target where nothing can be written, a source that is no
+// regular file. Each ends with its message and leaves nothing behind: no
+// file open, no temporary file, an existing target as it was, and the next
+// conversion works.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "convert/conversion_menu.h"
+#include "convert_test_support.h"
+#include "support/fault_injection.h"
+
+namespace plotkeep::convert {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testkit;
+using platform::FakeConsole;
+using plotkeep::testing::makeFifo;
+using plotkeep::testing::namesIn;
+using plotkeep::testing::openDescriptors;
+using plotkeep::testing::readFile;
+using plotkeep::testing::ScratchMount;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+const std::string kOldTarget = "the old target, which must survive\r\n";
+// Enough points that every converter writes more than 200 KB.
+constexpr int kPoints = 5000;
+
+enum class Source { Plk, Pcx5Track, DownloadedTrack };
+
+struct ConverterCase {
+    const char* name;
+    // The keys that start it at the conversion menu; none for the entry the
+    // download uses.
+    std::string menuKeys;
+    Source source;
+    bool asksForWaypoints;
+};
+
+void PrintTo(const ConverterCase& c, std::ostream* os) { *os << c.name; }
+
+std::string sourceName(Source source) {
+    switch (source) {
+        case Source::Plk:
+            return "in.plk";
+        case Source::Pcx5Track:
+            return "in.trk";
+        case Source::DownloadedTrack:
+            break;
+    }
+    return "temp.plk";
+}
+
+std::string sourceBytes(Source source) {
+    if (source != Source::Pcx5Track) return plkFile(straightTrack(kPoints));
+    std::string text = golden("track.trk");
+    for (int i = 0; i < kPoints; ++i)
+        text += "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999\r\n";
+    return text;
+}
+
+class ConverterFaults : public ::testing::TestWithParam<ConverterCase> {
+protected:
+    void SetUp() override {
+        writeFile(sourceName(GetParam().source), sourceBytes(GetParam().source));
+        writeFile("in.wpt", fixture("waypoints.wpt"));
+        descriptors = openDescriptors();
+    }
+
+    // Runs the converter with the names typed (the waypoint file only where
+    // it is asked for) and a key for whatever message it ends with; returns
+    // the screen.
+    std::string convert(const std::string& source, const std::string& target,
+                        const std::string& waypoints = "in.wpt") {
+        FakeConsole console;
+        const ConverterCase& c = GetParam();
+        formats::Settings settings = formats::defaultSettings();
+        // The download's entry deletes its source once it is done.
+        if (!fs::exists(sourceName(c.source)))
+            writeFile(sourceName(c.source), sourceBytes(c.source));
+        if (c.source == Source::DownloadedTrack) {
+            // Its source has a fixed name: the faulty one takes it for the run.
+            bool standIn = source != sourceName(c.source);
+            if (standIn) {
+                fs::rename(sourceName(c.source), "real.plk");
+                fs::rename(source, sourceName(c.source));
+            }
+            console.type(" ");
+            runConverter(console, [&] { convertDownloadedTrack(console, target); });
+            if (standIn) {
+                fs::rename(sourceName(c.source), source);
+                fs::rename("real.plk", sourceName(c.source));
+            }
+        } else {
+            console.type(c.menuKeys + source + "\r" + target + "\r");
+            if (c.asksForWaypoints) console.type(waypoints + "\r");
+            console.type(" ");
+            runConverter(console, [&] { conversionMenu(console, settings); });
+        }
+        return console.dump();
+    }
+
+    // What every failure must leave: its message and none of the closing
+    // one, the descriptors as before, no temporary file in any directory
+    // named, and a conversion that works afterwards.
+    void expectCleanFailure(const std::string& screen, std::string_view message,
+                            std::initializer_list<fs::path> directories) {
+        EXPECT_NE(screen.find(message), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("complete !"), std::string::npos) << screen;
+        EXPECT_EQ(openDescriptors(), descriptors);
+        for (const fs::path& directory : directories)
+            for (const std::string& name : namesIn(directory))
+                EXPECT_FALSE(name.starts_with(".plotkeep-")) << directory / name;
+        std::string next = convert(sourceName(GetParam().source), "next.out");
+        EXPECT_NE(next.find("complete !"), std::string::npos) << next;
+        EXPECT_TRUE(fs::exists("next.out"));
+    }
+
+    TempDir dir;
+    int descriptors = 0;
+};
+
+TEST_P(ConverterFaults, FullDiskKeepsTheExistingTarget) {
+    ScratchMount disk("small", 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    writeFile("small/out", kOldTarget);
+    disk.fillUpTo(32 * 1024);
+    std::string screen = convert(sourceName(GetParam().source), "small/out");
+    EXPECT_EQ(readFile("small/out"), kOldTarget);
+    EXPECT_EQ(namesIn("small"), (std::vector<std::string>{"filler", "out"}));
+    expectCleanFailure(screen, "Disk full !", {"small", "."});
+}
+
+TEST_P(ConverterFaults, TargetOnAReadOnlyDiskKeepsTheExistingTarget) {
+    ScratchMount disk("locked", 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+    writeFile("locked/out", kOldTarget);
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";
+    std::string screen = convert(sourceName(GetParam().source), "locked/out");
+    EXPECT_EQ(readFile("locked/out"), kOldTarget);
+    expectCleanFailure(screen, "File access error !", {"locked", "."});
+    std::string fresh = convert(sourceName(GetParam().source), "locked/new");
+    EXPECT_NE(fresh.find("File access error !"), std::string::npos) << fresh;
+    EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out"});
+}
+
+TEST_P(ConverterFaults, TargetInAMissingDirectoryCreatesNothing) {
+    std::string screen = convert(sourceName(GetParam().source), "nodir/out");
+    EXPECT_FALSE(fs::exists("nodir"));
+    expectCleanFailure(screen, "File access error !", {"."});
+}
+
+TEST_P(ConverterFaults, SourceThatIsADirectoryTouchesNoTarget) {
+    fs::create_directory("adir");
+    writeFile("out", kOldTarget);
+    std::string screen = convert("adir", "out");
+    EXPECT_EQ(readFile("out"), kOldTarget);
+    expectCleanFailure(screen, "File access error !", {"."});
+}
+
+TEST_P(ConverterFaults, SourceThatIsAFifoIsRefusedAtOnceAndTouchesNoTarget) {
+    makeFifo("pipe");
+    writeFile("out", kOldTarget);
+    std::string screen = convert("pipe", "out");
+    EXPECT_EQ(readFile("out"), kOldTarget);
+    expectCleanFailure(screen, "File access error !", {"."});
+}
+
+// The converters that also read a waypoint file.
+class WaypointFaults : public ConverterFaults {};
+
+TEST_P(WaypointFaults, WaypointFileThatIsAFifoTouchesNoTarget) {
+    makeFifo("pipe.wpt");
+    writeFile("out", kOldTarget);
+    std::string screen = convert(sourceName(GetParam().source), "out", "pipe.wpt");
+    EXPECT_EQ(readFile("out"), kOldTarget);
+    expectCleanFailure(screen, "File access error !", {"."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryConverter, ConverterFaults,
+    ::testing::Values(ConverterCase{"PlkToPcx5", "1", Source::Plk, false},
+                      ConverterCase{"PlkToNmea", "2", Source::Plk, false},
+                      ConverterCase{"PlkToAprs", "3", Source::Plk, false},
+                      ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
+                      ConverterCase{"Pcx5ToAprs", "71", Source::Pcx5Track, false},
+                      ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true},
+                      ConverterCase{"Pcx5ToNmea", "8", Source::Pcx5Track, false},
+                      ConverterCase{"DownloadedTrackToPcx5", "", Source::DownloadedTrack, false}),
+    [](const auto& param) { return param.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    WithWaypoints, WaypointFaults,
+    ::testing::Values(ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
+                      ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true}),
+    [](const auto& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace plotkeep::convert
