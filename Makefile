@@ -3,18 +3,22 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test bench clean
+.PHONY: configure build run test bench clean
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: starting it needs neither GoogleTest nor the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target plotkeep
 	./$(BUILD)/plotkeep
 
 test: build
 	tests/install-peers
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	bench/run
