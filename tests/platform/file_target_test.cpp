@@ -5,9 +5,12 @@
 #include "platform/file_target.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -98,6 +101,36 @@ TEST(ReplaceWhenComplete, FullDiskKeepsTheOldFileAndLeavesNothing) {
     EXPECT_EQ(readFile("small/out.trk"), kOld);
     EXPECT_EQ(namesIn("small"), (std::vector<std::string>{"filler", "out.trk"}));
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// A map and its note file: the map is closed before the note is made, and
+// a note name may be the map's own ("x.TXT" gives "x.TXT").
+TEST(ReplaceWhenComplete, TargetAndItsNoteFileEachTakeTheirPlaceWhenClosed) {
+    TempDir dir;
+    writeFile("route.map", kOld);
+    writeFile("route.TXT", kOld);
+    {
+        OutputFile map("route.map");
+        map.writeLine("map");
+        map.close();
+        OutputFile note("route.TXT");
+        note.writeLine("note");
+        EXPECT_EQ(readFile("route.map"), "map\r\n");
+        EXPECT_EQ(readFile("route.TXT"), kOld);
+    }
+    // The note never closed: the map stays replaced, the old note stays.
+    EXPECT_EQ(readFile("route.map"), "map\r\n");
+    EXPECT_EQ(readFile("route.TXT"), kOld);
+    for (int round = 0; round < 2; ++round) {
+        OutputFile map("same.TXT");
+        map.writeLine("map");
+        map.close();
+        OutputFile note("same.TXT");
+        note.writeLine("note");
+        note.close();
+    }
+    EXPECT_EQ(readFile("same.TXT"), "note\r\n");
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"route.TXT", "route.map", "same.TXT"}));
 }
 
 TEST(ReplaceWhenComplete, NewFileGetsTheModeOfANewFile) {
@@ -232,10 +265,18 @@ TEST(InputKinds, AnythingButARegularFileIsRefusedAtOnce) {
     fs::create_directory("adir");
     testing::makeFifo("pipe.plk");
     fs::create_symlink("pipe.plk", "link.plk");
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.plk");
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     int before = openDescriptors();
-    for (const char* name : {"adir", "pipe.plk", "link.plk", "/dev/zero", "/dev/null"})
+    for (const char* name :
+         {"adir", "pipe.plk", "link.plk", "socket.plk", "/dev/zero", "/dev/null"})
         EXPECT_EQ(failureOf([&] { InputFile in(name); }), Kind::AccessFailed) << name;
     EXPECT_EQ(openDescriptors(), before);
+    ::close(listener);
 }
 
 }  // namespace
