@@ -78,10 +78,14 @@ FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
         ::close(existing);
     }
 
+    // The opens in place do not wait either, should the name have become a
+    // pipe in the meantime.
     finalPath_ = followLinks(name);
     if (mode == WriteMode::direct) {
-        fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+        fd_ = ::open(finalPath_.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd_ < 0) fail(errno, name);
+        clearNonBlocking(fd_);
         return;
     }
 
@@ -101,8 +105,12 @@ FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
         // be written in place, as it always was.
         int error = errno;
         if (exists && (error == EACCES || error == EPERM)) {
-            fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-            if (fd_ >= 0) return;
+            fd_ =
+                ::open(finalPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd_ >= 0) {
+                clearNonBlocking(fd_);
+                return;
+            }
         }
         fail(error, name);
     }
