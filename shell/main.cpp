@@ -10,14 +10,18 @@ int main(int argc, char** argv) {
         shell::showHelp(std::cout);
         return 0;
     }
-    try {
-        platform::TerminalConsole console;
-        shell::runProgram(console);
-    } catch (const platform::TerminalUnavailable& error) {
-        std::cerr << "plotkeep: " << error.what() << '\n';
-        return 1;
-    } catch (const platform::Terminated& stop) {
-        platform::endBySignal(stop.signal);
-    }
-    return 0;
+    return shell::runGuarded(
+        [] {
+            try {
+                platform::TerminalConsole console;
+                shell::runProgram(console);
+            } catch (const platform::TerminalUnavailable& error) {
+                std::cerr << "plotkeep: " << error.what() << '\n';
+                return 1;
+            } catch (const platform::Terminated& stop) {
+                platform::endBySignal(stop.signal);
+            }
+            return 0;
+        },
+        std::cerr);
 }
