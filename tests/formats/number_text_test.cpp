@@ -319,3 +319,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+// Whole numbers take a short way to their text; it must give what the
+// exact expansion gives.
+TEST(NumberTextReference, WholeNumbers) {
+    for (int i = -20000; i <= 20000; ++i) {
+        checkAgainstReference<float>(std::bit_cast<std::uint32_t>(static_cast<float>(i)), 7, 'E');
+        checkAgainstReference<double>(std::bit_cast<std::uint64_t>(i * 7919.0), 16, 'D');
+    }
+    for (float value : {9999999.0f, 10000000.0f, -9999999.0f, 1000000.0f, 16777216.0f})
+        checkAgainstReference<float>(std::bit_cast<std::uint32_t>(value), 7, 'E');
+    for (double value : {9999999999999999.0, 1e16, 2917065600.0, 315619200.0, -1e15})
+        checkAgainstReference<double>(std::bit_cast<std::uint64_t>(value), 16, 'D');
+}
+
+TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
+    struct {
+        std::string text;
+        float value;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"1493", 1493},
+        {"001493", 1493},
+        {"  12.34", 12.34f},
+        {"12.34567", 12.34567f},
+        {"-12", -12},
+        {"+7", 7},
+        {"93.5", 93.5f},
+        {".5", 0.5f},
+        {"5.", 5},
+        {".", 0},
+        {"-", 0},
+        {"1,f", 1},
+        {"12a34", 12},
+        {"1 2", 1},
+        {"1E3", 1000},
+        {"1D2", 100},
+        {"2.5e-1", 0.25f},
+        {"1E", 1},
+        {"1E+", 1},
+        {"E5", 0},
+        {"N4812", 0},
+        {"9E99", FLT_MAX},
+        {"-9E+99", -FLT_MAX},
+        {"1E-99", 0},
+        {std::string(60, '9'), FLT_MAX},
+        {"0000000000000000000000000000000000000000000001", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace plotkeep::formats
