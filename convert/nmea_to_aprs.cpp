@@ -28,12 +28,10 @@ public:
         PositionFields fields = positionFields(line, sentence_);
         std::string_view day = sentence_ == PositionSentence::Rmc ? fields.date.substr(0, 2) : "00";
         std::string_view hoursMinutes = fields.time.substr(0, 4);
-        for (std::string_view part :
-             {std::string_view("          "), day, hoursMinutes, std::string_view(" @"), day,
-              hoursMinutes, std::string_view("/"), fields.latitude, fields.latHemisphere,
-              std::string_view("/"), fields.longitude, fields.lonHemisphere, symbol_,
-              std::string_view("000/000/")})
-            target_.write(part);
+        joinInto(line_, {"          ", day, hoursMinutes, " @", day, hoursMinutes, "/",
+                         fields.latitude, fields.latHemisphere, "/", fields.longitude,
+                         fields.lonHemisphere, symbol_, "000/000/"});
+        target_.write(line_);
     }
 
     // "$PGRMZ,1493,f,3*24" gives "A=001493": the digits as they stand, the
@@ -51,6 +49,7 @@ private:
     PositionSentence sentence_;
     std::string_view symbol_;
     std::string altitude_{kNoAltitude};
+    std::string line_;
 };
 
 }  // namespace

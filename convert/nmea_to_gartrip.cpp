@@ -97,14 +97,11 @@ public:
         PositionFields fields = positionFields(line, sentence_);
         std::string_view date = sentence_ == PositionSentence::Rmc ? fields.date : kGllDate;
         std::string time = formats::signStripped(formats::numberText(timeValue(date, fields.time)));
-        for (std::string_view part :
-             {fields.latHemisphere, std::string_view(" "), column(fields.latitude, 1, 2),
-              std::string_view("\xB0"), column(fields.latitude, 3, 5), std::string_view("0'\t"),
-              fields.lonHemisphere, column(fields.longitude, 1, 3), std::string_view("\xB0"),
-              column(fields.longitude, 4, 5), std::string_view("0'\t "), std::string_view(time),
-              std::string_view(" \t "), std::string_view(newTrack_ ? "1" : "0"),
-              std::string_view(" \t \t")})
-            target_.write(part);
+        joinInto(line_, {fields.latHemisphere, " ", column(fields.latitude, 1, 2), "\xB0",
+                         column(fields.latitude, 3, 5), "0'\t", fields.lonHemisphere,
+                         column(fields.longitude, 1, 3), "\xB0", column(fields.longitude, 4, 5),
+                         "0'\t ", time, " \t ", newTrack_ ? "1" : "0", " \t \t"});
+        target_.write(line_);
         newTrack_ = false;
     }
 
@@ -130,6 +127,7 @@ private:
     PositionSentence sentence_;
     bool newTrack_ = true;
     std::string altitude_ = "0";
+    std::string line_;
 };
 
 void writeHeader(platform::OutputFile& target) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -204,14 +205,49 @@ std::string zeroPadded(std::uint64_t value, int width) {
     return text;
 }
 
+// The value of digits with at most one point and no exponent, the usual
+// field of the formats read here, or nothing for any other text. Up to 15
+// digits are exact in a double, and with at most 7 after the point the one
+// division stays far enough from a float's rounding boundary that rounding
+// the double to a float gives the float nearest to the decimal value.
+static std::optional<float> plainDecimal(std::string_view text) {
+    constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;  // digits after the point; -1 before a point is seen
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+            if (++count > 15 || decimals > 7) return std::nullopt;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    return static_cast<float>(static_cast<double>(digits) /
+                              kPowersOfTen[decimals < 0 ? 0 : decimals]);
+}
+
 float numberValue(std::string_view text) {
-    std::size_t at = text.find_first_not_of(' ');
-    if (at == std::string_view::npos) return 0;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) return 0;
     auto digitAt = [&](std::size_t i) {
         return i < text.size() && text[i] >= '0' && text[i] <= '9';
     };
     bool negative = false;
     if (text[at] == '-' || text[at] == '+') negative = text[at++] == '-';
+    std::size_t mantissaEnd = at;
+    while (mantissaEnd < text.size() && (digitAt(mantissaEnd) || text[mantissaEnd] == '.'))
+        ++mantissaEnd;
+    char next = mantissaEnd < text.size() ? text[mantissaEnd] : ' ';
+    if (next != 'E' && next != 'e' && next != 'D' && next != 'd') {
+        if (std::optional<float> plain = plainDecimal(text.substr(at, mantissaEnd - at)))
+            return negative ? -*plain : *plain;
+    }
 
     // The number is copied into a form from_chars reads: no sign, "e" for
     // the exponent. Leading zeros are dropped so that the copy stays short.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -371,6 +372,31 @@ TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
         {"0000000000000000000000000000000000000000000001", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+// Plain decimals take a short way to their value; it must give the float
+// nearest to the decimal, as from_chars does.
+TEST(NumberValue, PlainDecimalsGiveTheNearestFloat) {
+    std::mt19937 random(20261223);
+    for (int i = 0; i < 200000; ++i) {
+        auto digits = static_cast<std::uint32_t>(random() % 100000000);
+        int decimals = static_cast<int>(random() % 8);
+        std::string text = std::to_string(digits);
+        if (decimals > 0) {
+            auto point = static_cast<std::size_t>(decimals);
+            if (text.size() <= point) text.insert(0, point + 1 - text.size(), '0');
+            text.insert(text.size() - point, ".");
+        }
+        float expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(numberValue(text), expected) << text;
+    }
 }
 
 }  // namespace
