@@ -62,7 +62,7 @@ double timeValue(std::string_view date, std::string_view time) {
     year theYear{yy < 90 ? 2000 + yy : 1900 + yy};
     float hour = valueAt(8, 2);
     float minute = valueAt(10, 2);
-    float second = formats::numberValue(joined.substr(size - 2));
+    float second = formats::numberValue(joined.substr(size > 2 ? size - 2 : 0));
 
     // Days from the day before 1 January 1990 to the day before the year
     // starts, then the month table and the day, and the year's own leap
