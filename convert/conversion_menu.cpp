@@ -21,12 +21,13 @@ void pcx5ToAprsMenu(Console& console, const formats::Settings& settings) {
                        {8, text::kSubTrackWpt},
                        {10, text::kSubMap},
                        {13, text::kSubReturn}});
-    // The map conversion is not part of this build yet; its key is ignored.
-    switch (platform::readChoice(console, "124")) {
+    switch (platform::readChoice(console, "1234")) {
         case '1':
             return convertTrackToAprs(console, TrackSource::Pcx5, false, settings);
         case '2':
             return convertTrackToAprs(console, TrackSource::Pcx5, true, settings);
+        case '3':
+            return convertPcx5MapToAprs(console, settings);
         case '4':
             console.clear();
             return;
@@ -47,9 +48,7 @@ void conversionMenu(Console& console, const formats::Settings& settings) {
                        {18, text::kMenuPcx5ToAprs},
                        {20, text::kMenuPcx5ToNmea},
                        {23, text::kMenuReturn}});
-    // The NMEA readers (5 and 6) are not part of this build yet; their keys
-    // are ignored like any other.
-    switch (platform::readChoice(console, "1234789")) {
+    switch (platform::readChoice(console, "123456789")) {
         case '1':
             return convertPlkToPcx5(console);
         case '2':
@@ -58,6 +57,10 @@ void conversionMenu(Console& console, const formats::Settings& settings) {
             return convertTrackToAprs(console, TrackSource::Plk, false, settings);
         case '4':
             return convertTrackToAprs(console, TrackSource::Plk, true, settings);
+        case '5':
+            return convertNmeaToAprs(console, settings);
+        case '6':
+            return convertNmeaToGartrip(console);
         case '7':
             return pcx5ToAprsMenu(console, settings);
         case '8':

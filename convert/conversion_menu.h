@@ -23,4 +23,9 @@ void convertTrackToAprs(platform::Console& console, TrackSource source, bool wit
 
 void convertPcx5ToNmea(platform::Console& console);
 
+void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings);
+void convertNmeaToGartrip(platform::Console& console);
+// Writes the APRS map and, next to it, the note with its MAPLIST line.
+void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings);
+
 }  // namespace plotkeep::convert

@@ -31,11 +31,19 @@ inline constexpr std::string_view kTitlePlkToNmea = "Convert PLK to NMEA format 
 inline constexpr std::string_view kTitlePlkToAprs = "Track Convert PLK to APRS format...";
 inline constexpr std::string_view kTitlePcx5ToAprs = "Track Convert PCX5 to APRS format...";
 inline constexpr std::string_view kTitlePcx5ToNmea = "Convert PCX5 TRACK to NMEA format ...";
+inline constexpr std::string_view kTitleNmeaToAprs = "Convert NMEA to APRS format ...";
+inline constexpr std::string_view kTitleNmeaToGartrip = "Convert NMEA to GARtrip format ...";
+inline constexpr std::string_view kTitleMapToAprs = "Map Convert PCX5 to APRS format...";
 
 inline constexpr std::string_view kSourcePlk = "Source File: (.PLK)  ";
 inline constexpr std::string_view kSourceTrk = "Source File: (.TRK)  ";
 inline constexpr std::string_view kTargetTrk = "Target File: (.TRK)  ";
 inline constexpr std::string_view kTargetNme = "Target File: (.NME)  ";
+inline constexpr std::string_view kSourceNme = "Source File: (.NME)  ";
+inline constexpr std::string_view kTargetHst = "Target File: (.HST)  ";
+inline constexpr std::string_view kTargetTxt = "Target File: (.TXT)  ";
+inline constexpr std::string_view kMapSourceGrm = "Source File:   (.GRM)  ";
+inline constexpr std::string_view kMapTargetMap = "Target File:   (.MAP)  ";
 inline constexpr std::string_view kAprsSourcePlk = "Source File:   (.PLK)  ";
 inline constexpr std::string_view kAprsSourceTrk = "Source File:   (.TRK)  ";
 inline constexpr std::string_view kAprsTargetHst = "Target File:   (.HST)  ";
@@ -45,5 +53,14 @@ inline constexpr std::string_view kWaypointPrompt = "   to combine: (.WPT)  ";
 inline constexpr std::string_view kConverting = "Converting ";
 inline constexpr std::string_view kConversionComplete = "Conversion complete !";
 inline constexpr std::string_view kDownloadComplete = "Download complete !";
+inline constexpr std::string_view kNoPositionSentence = "No $GPRMC or $GPGLL string found !";
+
+// The map converter's closing lines.
+inline constexpr std::string_view kPointsReduced = "Conversion complete, Points reduced !";
+inline constexpr std::string_view kLabelsReduced = "Conversion complete, Labels reduced !";
+inline constexpr std::string_view kNote = "NOTE:";
+inline constexpr std::string_view kAddToMaplist = "Add the new Map to your MAPLIST file.";
+inline constexpr std::string_view kSeeContentOf = "See content of >";  // + note file name
+inline constexpr std::string_view kSeeContentEnd = "< !";
 
 }  // namespace plotkeep::convert::text

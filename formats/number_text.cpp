@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 
@@ -135,11 +138,23 @@ std::string notFinite(double value) {
     return std::signbit(value) ? "-inf" : " inf";
 }
 
+// A whole number of at most the kept digits is its own digits: nothing to
+// round, no point, no exponent. The common case by far (counters, pixels,
+// seconds), and much cheaper than the exact expansion.
+std::string wholeText(bool negative, std::uint64_t magnitude) {
+    std::array<char, 24> buffer;
+    buffer[0] = negative ? '-' : ' ';
+    char* end = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), magnitude).ptr;
+    return std::string(buffer.data(), end);
+}
+
 }  // namespace
 
 std::string numberText(float value) {
     if (value == 0.0f) return " 0";
     if (!std::isfinite(value)) return notFinite(value);
+    if (std::fabs(value) < 1e7f && value == std::trunc(value))
+        return wholeText(value < 0, static_cast<std::uint64_t>(std::fabs(value)));
     // A float widens to a double exactly, so its expansion is the same.
     std::array<char, kExactFloatPrecision + 8> buffer;
     const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
@@ -153,6 +168,8 @@ std::string numberText(float value) {
 std::string numberText(double value) {
     if (value == 0.0) return " 0";
     if (!std::isfinite(value)) return notFinite(value);
+    if (std::fabs(value) < 1e16 && value == std::trunc(value))
+        return wholeText(value < 0, static_cast<std::uint64_t>(std::fabs(value)));
     std::array<char, kExactDoubleChars> buffer;
     const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
                                     std::chars_format::scientific, kExactDoublePrecision)
@@ -186,6 +203,86 @@ std::string zeroPadded(std::uint64_t value, int width) {
     if (width > length) text.assign(static_cast<std::size_t>(width - length), '0');
     text.append(buffer.data(), end);
     return text;
+}
+
+// The value of digits with at most one point and no exponent, the usual
+// field of the formats read here, or nothing for any other text. Up to 15
+// digits are exact in a double, and with at most 7 after the point the one
+// division stays far enough from a float's rounding boundary that rounding
+// the double to a float gives the float nearest to the decimal value.
+static std::optional<float> plainDecimal(std::string_view text) {
+    constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;  // digits after the point; -1 before a point is seen
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+            if (++count > 15 || decimals > 7) return std::nullopt;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    return static_cast<float>(static_cast<double>(digits) /
+                              kPowersOfTen[decimals < 0 ? 0 : decimals]);
+}
+
+float numberValue(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) return 0;
+    auto digitAt = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    bool negative = false;
+    if (text[at] == '-' || text[at] == '+') negative = text[at++] == '-';
+    std::size_t mantissaEnd = at;
+    while (mantissaEnd < text.size() && (digitAt(mantissaEnd) || text[mantissaEnd] == '.'))
+        ++mantissaEnd;
+    char next = mantissaEnd < text.size() ? text[mantissaEnd] : ' ';
+    if (next != 'E' && next != 'e' && next != 'D' && next != 'd') {
+        if (std::optional<float> plain = plainDecimal(text.substr(at, mantissaEnd - at)))
+            return negative ? -*plain : *plain;
+    }
+
+    // The number is copied into a form from_chars reads: no sign, "e" for
+    // the exponent. Leading zeros are dropped so that the copy stays short.
+    std::string number;
+    int wholeDigits = 0;  // digits before the point, leading zeros not counted
+    while (at < text.size() && text[at] == '0') ++at;
+    for (; digitAt(at); ++at, ++wholeDigits) number += text[at];
+    if (at < text.size() && text[at] == '.') {
+        number += text[at++];
+        for (; digitAt(at); ++at) number += text[at];
+    }
+    int exponent = 0;
+    if (at < text.size() &&
+        (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
+        std::size_t digits = at + 1;
+        bool negativeExponent = false;
+        if (digits < text.size() && (text[digits] == '-' || text[digits] == '+'))
+            negativeExponent = text[digits++] == '-';
+        if (digitAt(digits)) {
+            number += negativeExponent ? "e-" : "e";
+            for (; digitAt(digits) && exponent < 100000; ++digits) {
+                number += text[digits];
+                exponent = exponent * 10 + (text[digits] - '0');
+            }
+            if (negativeExponent) exponent = -exponent;
+        }
+    }
+    if (number.empty() || number == "." || number.starts_with('e') || number.starts_with(".e"))
+        return 0;
+    float value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range)
+        value = wholeDigits + exponent > 0 ? std::numeric_limits<float>::max() : 0.0f;
+    return negative ? -value : value;
 }
 
 double truncate(double value) { return std::trunc(value); }

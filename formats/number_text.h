@@ -32,6 +32,13 @@ std::string leftTrimmed(std::string_view numberText);
 // never shortens.
 std::string zeroPadded(std::uint64_t value, int width);
 
+// The value of the number a text begins with: leading blanks skipped, then
+// an optional sign, digits with at most one point and an optional exponent
+// ("E" or "D"); the first character that cannot continue the number ends
+// it, and a text without one gives 0. A value too large for a float gives
+// the largest float, so the arithmetic on it stays finite.
+float numberValue(std::string_view text);
+
 // Toward zero, toward minus infinity, and to the nearest with halves to even.
 double truncate(double value);
 double floorOf(double value);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -131,7 +132,8 @@ bool InputFile::readLine(std::string& line) {
         const char* first = buffer_.get() + begin_;
         const char* last = buffer_.get() + end_;
         const char* stop = lineEnder(first, last);
-        line.append(first, stop);
+        std::size_t room = kMaxLineLength - line.size();
+        line.append(first, std::min(static_cast<std::size_t>(stop - first), room));
         any = true;
         begin_ += static_cast<std::size_t>(stop - first);
         if (stop == last) continue;

@@ -39,8 +39,14 @@ public:
 
     // Reads one text line into line, without its line end. A line ends at a
     // CR (a LF right after it is skipped) or at a lone LF; a Ctrl-Z ends the
-    // file. Returns false, with line empty, at the end of the file.
+    // file. Returns false, with line empty, at the end of the file. Only the
+    // first kMaxLineLength characters of a line are kept; the rest of it is
+    // passed over, so a file without line ends costs no more memory than a
+    // short line.
     bool readLine(std::string& line);
+
+    // Far more than any line of the formats read here.
+    static constexpr std::size_t kMaxLineLength = 4096;
 
     FileIdentity identity() const { return identity_; }
 
@@ -68,6 +74,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes) {
+        // An empty view may carry a null pointer, which memcpy must not see.
+        if (bytes.empty()) return;
         if (bytes.size() > kBufferSize - used_) return writeThrough(bytes);
         std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();

@@ -1,5 +1,8 @@
 #include "shell/app.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/file_error.h"
 #include "platform/files.h"
 #include "shell/texts.h"
@@ -48,6 +51,19 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
     }
 }
 
+int runGuarded(const std::function<int()>& body, std::ostream& err) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        err << "plotkeep: out of memory\n";
+    } catch (const std::exception& error) {
+        err << "plotkeep: internal error: " << error.what() << '\n';
+    } catch (...) {
+        err << "plotkeep: internal error\n";
+    }
+    return 1;
+}
+
 void runProgram(platform::Devices& devices) {
     devices.console.clear();
     formats::Settings settings;
@@ -57,9 +73,16 @@ void runProgram(platform::Devices& devices) {
 
 formats::Settings loadSettings() {
     platform::InputFile file{std::string(formats::kSettingsFileName)};
+    // Six fields, one a line as the setup menu writes them; the spare lines
+    // leave room for quoted values that run over line ends. Nothing past
+    // them is read, so a damaged file costs no more memory than a good one.
+    constexpr int kMaxLines = 64;
     std::string text;
-    char chunk[512];
-    while (std::size_t got = file.read(chunk, sizeof chunk)) text.append(chunk, got);
+    std::string line;
+    for (int i = 0; i < kMaxLines && file.readLine(line); ++i) {
+        text += line;
+        text += "\r\n";
+    }
     return formats::parseSettings(text);
 }
 

@@ -21,6 +21,12 @@ void runProgram(platform::Devices& devices);
 // stands, with a beep and a key, and the activity is over.
 void runActivity(platform::Console& console, const std::function<void()>& activity);
 
+// Runs the whole program in body. A failure that no activity handles (no
+// memory left, a fault of the program itself) ends it with one line on err
+// and status 1, once body's objects, the terminal console among them, are
+// gone, so the terminal is left as it was found.
+int runGuarded(const std::function<int()>& body, std::ostream& err);
+
 void mainMenu(platform::Devices& devices, formats::Settings& settings);
 void setupMenu(platform::Console& console, formats::Settings& settings);
 formats::Settings loadSettings();

@@ -23,17 +23,21 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    try {
-        platform::TerminalConsole console;
-        platform::TermiosSerialPorts ports;
-        platform::SteadyClock clock;
-        platform::Devices devices{console, ports, clock};
-        shell::runProgram(devices);
-    } catch (const platform::TerminalUnavailable& error) {
-        std::cerr << "plotkeep: " << error.what() << '\n';
-        return 1;
-    } catch (const platform::Terminated& stop) {
-        platform::endBySignal(stop.signal);
-    }
-    return 0;
+    return shell::runGuarded(
+        [] {
+            try {
+                platform::TerminalConsole console;
+                platform::TermiosSerialPorts ports;
+                platform::SteadyClock clock;
+                platform::Devices devices{console, ports, clock};
+                shell::runProgram(devices);
+            } catch (const platform::TerminalUnavailable& error) {
+                std::cerr << "plotkeep: " << error.what() << '\n';
+                return 1;
+            } catch (const platform::Terminated& stop) {
+                platform::endBySignal(stop.signal);
+            }
+            return 0;
+        },
+        std::cerr);
 }

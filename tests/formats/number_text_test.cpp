@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -322,6 +323,87 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{0.49999999999999994, 0, 0, 0}, RoundCase{2.5000000000000004, 2, 2, 3},
         RoundCase{4503599627370497.0, 4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
         RoundCase{1e300, 1e300, 1e300, 1e300}));
+
+}  // namespace
+}  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+// Whole numbers take a short way to their text; it must give what the
+// exact expansion gives.
+TEST(NumberTextReference, WholeNumbers) {
+    for (int i = -20000; i <= 20000; ++i) {
+        checkAgainstReference<float>(std::bit_cast<std::uint32_t>(static_cast<float>(i)), 7, 'E');
+        checkAgainstReference<double>(std::bit_cast<std::uint64_t>(i * 7919.0), 16, 'D');
+    }
+    for (float value : {9999999.0f, 10000000.0f, -9999999.0f, 1000000.0f, 16777216.0f})
+        checkAgainstReference<float>(std::bit_cast<std::uint32_t>(value), 7, 'E');
+    for (double value : {9999999999999999.0, 1e16, 2917065600.0, 315619200.0, -1e15})
+        checkAgainstReference<double>(std::bit_cast<std::uint64_t>(value), 16, 'D');
+}
+
+TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
+    struct {
+        std::string text;
+        float value;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"1493", 1493},
+        {"001493", 1493},
+        {"  12.34", 12.34f},
+        {"12.34567", 12.34567f},
+        {"-12", -12},
+        {"+7", 7},
+        {"93.5", 93.5f},
+        {".5", 0.5f},
+        {"5.", 5},
+        {".", 0},
+        {"-", 0},
+        {"1,f", 1},
+        {"12a34", 12},
+        {"1 2", 1},
+        {"1E3", 1000},
+        {"1D2", 100},
+        {"2.5e-1", 0.25f},
+        {"1E", 1},
+        {"1E+", 1},
+        {"E5", 0},
+        {"N4812", 0},
+        {"9E99", FLT_MAX},
+        {"-9E+99", -FLT_MAX},
+        {"1E-99", 0},
+        {std::string(60, '9'), FLT_MAX},
+        {"0000000000000000000000000000000000000000000001", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+// Plain decimals take a short way to their value; it must give the float
+// nearest to the decimal, as from_chars does.
+TEST(NumberValue, PlainDecimalsGiveTheNearestFloat) {
+    std::mt19937 random(20261223);
+    for (int i = 0; i < 200000; ++i) {
+        auto digits = static_cast<std::uint32_t>(random() % 100000000);
+        int decimals = static_cast<int>(random() % 8);
+        std::string text = std::to_string(digits);
+        if (decimals > 0) {
+            auto point = static_cast<std::size_t>(decimals);
+            if (text.size() <= point) text.insert(0, point + 1 - text.size(), '0');
+            text.insert(text.size() - point, ".");
+        }
+        float expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(numberValue(text), expected) << text;
+    }
+}
 
 }  // namespace
 }  // namespace plotkeep::formats

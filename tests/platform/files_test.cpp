@@ -111,20 +111,43 @@ TEST(Files, CtrlZEndsATextFile) {
     EXPECT_FALSE(in.readLine(line));
 }
 
-TEST(Files, LinesLongerThanTheBufferAndCrLfAcrossIt) {
+TEST(Files, CrLfAcrossTheBufferEndIsOneLineEnd) {
     TempDir dir;
-    std::string longLine(70000, 'x');
-    std::string text = std::string(65535, 'y') + "\r\n" + longLine + "\r\nz";
+    std::string text = std::string(65535, 'y') + "\r\nz";
     writeFile("in.txt", text);
     InputFile in("in.txt");
     std::string line;
     ASSERT_TRUE(in.readLine(line));
-    EXPECT_EQ(line.size(), 65535u);
-    ASSERT_TRUE(in.readLine(line));
-    EXPECT_EQ(line, longLine);
+    EXPECT_EQ(line, std::string(InputFile::kMaxLineLength, 'y'));
     ASSERT_TRUE(in.readLine(line));
     EXPECT_EQ(line, "z");
     EXPECT_FALSE(in.readLine(line));
+}
+
+// A source without line ends once grew one line without limit, until the
+// memory ran out. Every line keeps its first 4096 characters and the reader
+// goes on after its line end, however far away that is.
+TEST(Files, OverlongLinesAreCutAndTheRestPassedOver) {
+    TempDir dir;
+    std::string text = std::string(300000, 'x') + "\r\n" + std::string(4096, 'a') + "b\r\n" +
+                       std::string(4096, 'c') + "\r\n" + std::string(70000, 'd') + "\x1a" + "e\r\n";
+    writeFile("in.txt", text);
+    InputFile in("in.txt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (in.readLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(4096, 'x'), std::string(4096, 'a'),
+                                               std::string(4096, 'c'), std::string(4096, 'd')}));
+}
+
+TEST(Files, EmptyWritesAddNothing) {
+    TempDir dir;
+    OutputFile out("out.txt");
+    out.write(std::string_view{});
+    out.writeLine(std::string_view{});
+    out.write("");
+    out.close();
+    EXPECT_EQ(readFile("out.txt"), "\r\n");
 }
 
 TEST(Files, RawReadReturnsFewerBytesOnlyAtTheEnd) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
@@ -286,6 +289,48 @@ TEST(StartUp, UnreadableSettingsFileIsReported) {
     FakeConsole console;
     runScript(console);
     EXPECT_EQ(console.row(1), "File access error !");
+}
+
+TEST(StartUp, OverlongSettingsLineIsCutAndTheFieldsAfterItRead) {
+    TempDir dir;
+    writeFile("plotkeep.ini", std::string(300000, '7') + "\r\n2\r\n1\r\n>\r\n#\r\n16\r\n");
+    Settings settings = loadSettings();
+    EXPECT_EQ(settings.model, std::string(4096, '7'));
+    EXPECT_EQ(settings.intf, "2");
+    EXPECT_EQ(settings.wprng, "16");
+}
+
+// Out of memory once ended the program with the terminal left raw: nothing
+// but file failures was caught.
+TEST(UnhandledFailure, EndsWithOneLineAfterTheTerminalIsRestored) {
+    struct Terminal {
+        std::ostream& log;
+        ~Terminal() { log << "restored\n"; }
+    };
+    struct {
+        std::function<void()> fault;
+        std::string line;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "plotkeep: out of memory\n"},
+        {[] { throw std::logic_error("no such state"); },
+         "plotkeep: internal error: no such state\n"},
+        {[] { throw 42; }, "plotkeep: internal error\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        int status = runGuarded(
+            [&] {
+                Terminal terminal{err};
+                c.fault();
+                return 0;
+            },
+            err);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.str(), "restored\n" + c.line);
+    }
+    std::ostringstream quiet;
+    EXPECT_EQ(runGuarded([] { return 0; }, quiet), 0);
+    EXPECT_EQ(quiet.str(), "");
 }
 
 struct FailureCase {

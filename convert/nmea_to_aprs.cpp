@@ -1,0 +1,89 @@
+#include <optional>
+
+#include "convert/common.h"
+#include "convert/conversion_menu.h"
+#include "convert/nmea_reader.h"
+#include "convert/texts.h"
+#include "platform/files.h"
+
+namespace plotkeep::convert {
+namespace {
+
+constexpr std::string_view kNoAltitude = "A=000000";
+
+// The history lines of one pass, each written in two steps: the position
+// when its sentence is read, the altitude when the record is closed.
+class HistoryRecords {
+public:
+    HistoryRecords(platform::OutputFile& target, PositionSentence sentence, std::string_view symbol)
+        : target_(target), sentence_(sentence), symbol_(symbol) {}
+
+    bool usable(std::string_view) const { return true; }
+    void skipUnusable() {}
+
+    // "          231235 @231235/4807.03N/01131.00E/000/000/"
+    // The time stamp is the day of month and hhmm; $GPGLL has no date, so
+    // its day is "00".
+    void open(std::string_view line) {
+        PositionFields fields = positionFields(line, sentence_);
+        std::string_view day = sentence_ == PositionSentence::Rmc ? fields.date.substr(0, 2) : "00";
+        std::string_view hoursMinutes = fields.time.substr(0, 4);
+        joinInto(line_, {"          ", day, hoursMinutes, " @", day, hoursMinutes, "/",
+                         fields.latitude, fields.latHemisphere, "/", fields.longitude,
+                         fields.lonHemisphere, symbol_, "000/000/"});
+        target_.write(line_);
+    }
+
+    // "$PGRMZ,1493,f,3*24" gives "A=001493": the digits as they stand, the
+    // last six of them, zeros in front.
+    void altitude(std::string_view line) {
+        std::string_view digits = altitudeField(line);
+        digits = digits.substr(digits.size() > 6 ? digits.size() - 6 : 0);
+        altitude_.assign("A=").append(6 - digits.size(), '0').append(digits);
+    }
+
+    void close() { target_.writeLine(altitude_); }
+
+private:
+    platform::OutputFile& target_;
+    PositionSentence sentence_;
+    std::string_view symbol_;
+    std::string altitude_{kNoAltitude};
+    std::string line_;
+};
+
+}  // namespace
+
+void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings) {
+    FileNames names =
+        askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
+
+    std::optional<platform::InputFile> source(std::in_place, names.source);
+    refuseTargetThatIsSource(names.target, {&*source});
+    std::optional<platform::OutputFile> target(std::in_place, names.target);
+
+    console.writeLine();
+    console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    HistoryRecords rmc(*target, PositionSentence::Rmc, settings.aprs1);
+    long long written = readRecordPass(*source, PositionSentence::Rmc, dots, rmc);
+    source.reset();
+    target->close();
+
+    // Only a file without $GPRMC records is read again for $GPGLL ones; the
+    // dot counter still stands at 0 and the altitude at its start value.
+    if (written == 0) {
+        source.emplace(names.source);
+        refuseTargetThatIsSource(names.target, {&*source});
+        target.emplace(names.target);
+        HistoryRecords gll(*target, PositionSentence::Gll, settings.aprs1);
+        written = readRecordPass(*source, PositionSentence::Gll, dots, gll);
+        source.reset();
+        target->close();
+    }
+
+    finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
+}
+
+}  // namespace plotkeep::convert

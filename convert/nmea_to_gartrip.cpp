@@ -1,0 +1,173 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "convert/common.h"
+#include "convert/conversion_menu.h"
+#include "convert/nmea_reader.h"
+#include "convert/texts.h"
+#include "formats/number_text.h"
+#include "platform/files.h"
+
+namespace plotkeep::convert {
+namespace {
+
+// Two bytes outside ASCII, as GARtrip reads them: the degree sign and the
+// "ä" of "Länge" in ISO 8859-1.
+constexpr std::string_view kHeaderLines[] = {
+    "Track hddd\xB0mm.mmm' WGS-84",
+    "Breite      \tL\xE4nge       \t Time     \t Flag\tDescr.\tAlt",
+};
+
+// A $GPRMC sentence without a position is shorter than this, and so is any
+// $GPGLL sentence that cannot hold one.
+constexpr std::size_t kMinimumLength[] = {40, 27};  // by PositionSentence
+// $GPGLL carries no date; its records are dated 1 January 2000.
+constexpr std::string_view kGllDate = "010100";
+
+// Feet to metres: the float nearest to 0.3048, multiplied in double.
+constexpr float kMetresPerFoot = 0.3048f;
+
+// The days of the months before each month, February at 28 days.
+float monthOffset(float month) {
+    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30};
+    int offset = 0;
+    for (int k = 1; k <= 11; ++k)
+        if (month > static_cast<float>(k)) offset += kLengths[k - 1];
+    return static_cast<float>(offset);
+}
+
+// Seconds from 31 December 1989 00:00:00 to the date ddmmyy and time hhmmss,
+// by the Gregorian calendar. Years 90 to 99 are 1990 to 1999, 00 to 89 are
+// 2000 to 2089. The characters are read at their places in the text
+// "ddmmyy hhmmss", so a short date shifts the time's characters, and the
+// second is always the last two characters.
+double timeValue(std::string_view date, std::string_view time) {
+    using namespace std::chrono;
+    char joinedBytes[13];
+    std::size_t size = 0;
+    for (char c : date) joinedBytes[size++] = c;
+    joinedBytes[size++] = ' ';
+    for (char c : time) joinedBytes[size++] = c;
+    std::string_view joined(joinedBytes, size);
+    auto valueAt = [&](int first, std::size_t width) {
+        return formats::numberValue(column(joined, first, width));
+    };
+
+    float day = valueAt(1, 2);
+    float month = valueAt(3, 2);
+    // Two characters make a number of -9 to 99; its whole part is the year.
+    int yy = static_cast<int>(std::floor(std::clamp(valueAt(5, 2), -99.0f, 99.0f)));
+    year theYear{yy < 90 ? 2000 + yy : 1900 + yy};
+    float hour = valueAt(8, 2);
+    float minute = valueAt(10, 2);
+    float second = formats::numberValue(joined.substr(size > 2 ? size - 2 : 0));
+
+    // Days from the day before 1 January 1990 to the day before the year
+    // starts, then the month table and the day, and the year's own leap
+    // day from March on. Day and month are taken as they come, so an odd
+    // date gives an odd day count, never a failure.
+    const sys_days kEpoch = 1989y / December / 31;
+    float offset = monthOffset(month);
+    auto yearStart = static_cast<double>((sys_days{theYear / January / 1} - kEpoch).count());
+    bool leapDayPassed = theYear.is_leap() && offset >= 59;
+    auto days = static_cast<float>(yearStart - 1 + offset + day + (leapDayPassed ? 1 : 0));
+    return static_cast<double>(days) * 86400 + static_cast<double>(hour) * 3600 +
+           static_cast<double>(minute) * 60 + static_cast<double>(second);
+}
+
+// The track lines of one pass, each written in two steps: the position when
+// its sentence is read, the altitude when the record is closed.
+class GartripRecords {
+public:
+    GartripRecords(platform::OutputFile& target, PositionSentence sentence)
+        : target_(target), sentence_(sentence) {}
+
+    bool usable(std::string_view line) const {
+        return line.size() >= kMinimumLength[static_cast<int>(sentence_)];
+    }
+    // The track is broken there: the next record starts a new one.
+    void skipUnusable() { newTrack_ = true; }
+
+    // "N 48°07.030'<TAB>E011°31.000'<TAB> 133360519 <TAB> 1 <TAB> <TAB>"
+    // The latitude has a blank where the longitude has its third degree
+    // digit; the minutes get a third decimal 0.
+    void open(std::string_view line) {
+        PositionFields fields = positionFields(line, sentence_);
+        std::string_view date = sentence_ == PositionSentence::Rmc ? fields.date : kGllDate;
+        std::string time = formats::signStripped(formats::numberText(timeValue(date, fields.time)));
+        joinInto(line_, {fields.latHemisphere, " ", column(fields.latitude, 1, 2), "\xB0",
+                         column(fields.latitude, 3, 5), "0'\t", fields.lonHemisphere,
+                         column(fields.longitude, 1, 3), "\xB0", column(fields.longitude, 4, 5),
+                         "0'\t ", time, " \t ", newTrack_ ? "1" : "0", " \t \t"});
+        target_.write(line_);
+        newTrack_ = false;
+    }
+
+    // "$PGRMZ,1493,f,3*24" gives "455": the last six characters of "0" and
+    // the altitude text, in feet, made metres and rounded down.
+    void altitude(std::string_view line) {
+        std::string_view digits = altitudeField(line);
+        char feetBytes[6] = {'0'};
+        std::size_t take = std::min<std::size_t>(digits.size(), 6);
+        std::size_t size = 0;
+        if (take < 6) feetBytes[size++] = '0';
+        for (char c : digits.substr(digits.size() - take)) feetBytes[size++] = c;
+        float feet = formats::numberValue(std::string_view(feetBytes, size));
+        auto metres = static_cast<float>(
+            formats::floorOf(static_cast<double>(feet) * static_cast<double>(kMetresPerFoot)));
+        altitude_ = formats::signStripped(formats::numberText(metres));
+    }
+
+    void close() { target_.writeLine(altitude_); }
+
+private:
+    platform::OutputFile& target_;
+    PositionSentence sentence_;
+    bool newTrack_ = true;
+    std::string altitude_ = "0";
+    std::string line_;
+};
+
+void writeHeader(platform::OutputFile& target) {
+    for (std::string_view line : kHeaderLines) target.writeLine(line);
+}
+
+}  // namespace
+
+void convertNmeaToGartrip(platform::Console& console) {
+    FileNames names =
+        askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
+
+    std::optional<platform::InputFile> source(std::in_place, names.source);
+    refuseTargetThatIsSource(names.target, {&*source});
+    std::optional<platform::OutputFile> target(std::in_place, names.target);
+    writeHeader(*target);
+
+    console.writeLine();
+    console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+    GartripRecords rmc(*target, PositionSentence::Rmc);
+    long long written = readRecordPass(*source, PositionSentence::Rmc, dots, rmc);
+    source.reset();
+    target->close();
+
+    // Only a file without usable $GPRMC records is read again for $GPGLL
+    // ones; the dot counter still stands at 0, the altitude at "0".
+    if (written == 0) {
+        source.emplace(names.source);
+        refuseTargetThatIsSource(names.target, {&*source});
+        target.emplace(names.target);
+        writeHeader(*target);
+        GartripRecords gll(*target, PositionSentence::Gll);
+        written = readRecordPass(*source, PositionSentence::Gll, dots, gll);
+        source.reset();
+        target->close();
+    }
+
+    finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
+}
+
+}  // namespace plotkeep::convert

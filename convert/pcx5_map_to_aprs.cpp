@@ -1,0 +1,374 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "convert/common.h"
+#include "convert/conversion_menu.h"
+#include "convert/texts.h"
+#include "formats/number_text.h"
+#include "formats/pcx5.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
+namespace plotkeep::convert {
+namespace {
+
+using formats::floorOf;
+using formats::leftTrimmed;
+using formats::numberText;
+using formats::numberValue;
+
+// The header lines of the APRS map file, after their numbers.
+constexpr std::string_view kOriginLatitude = ", LAT of map origin";
+constexpr std::string_view kOriginLongitude = ", LON of map origin";
+constexpr std::string_view kScale = ", Pixels per degree vert";
+constexpr std::string_view kCentreLatitude = ", LAT of center";
+constexpr std::string_view kCentreLongitude = ", LON of center";
+constexpr std::string_view kRange = ", Map range from center in miles";
+constexpr std::string_view kMinZoom = " 0.25 , Min Zoom";
+constexpr std::string_view kConvertedFrom = "*Converted from PCX5 Map file >";  // name, "<"
+constexpr std::string_view kNewLine[] = {"0,0", " 7 , New Line"};
+constexpr std::string_view kEndOfPoints = "0,-1";
+constexpr std::string_view kLabelsStart = "0, Labels start here";
+constexpr std::string_view kNoteLines[] = {
+    "* Add this line to your APRS MAPLIST file.",
+    "* Place smaller maps BEHIND larger maps !",
+    " ",
+};
+
+// APRS draws at most this many points of a map; more are thinned.
+constexpr std::int64_t kMaxPoints = 2990;
+// Up to here the thinning drops the last point of every run of k - 1; above
+// it, k is 2 or 1 and that rule would drop every point or none.
+constexpr std::int64_t kRunThinningLimit = 4485;
+constexpr int kMaxLabels = 199;
+// The software, datum and coordinate-system headers of a PCX5 file start no
+// polyline; every header line after them does.
+constexpr int kFileHeaderLines = 3;
+
+// Every working value is a float. One that a damaged number field drives
+// beyond a float's range stops at the largest float, so that every text
+// written stays a number.
+float single(double value) {
+    return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
+}
+
+// Degrees with west longitudes and north latitudes positive.
+struct Position {
+    float latitude;
+    float longitude;
+};
+
+// Where the fields of a position stand in a line.
+struct PositionColumns {
+    int latHemisphere;
+    int longitudeFirst;  // the east/west letter; degrees and minutes follow
+};
+// "T  N4812.34567 E01622.12345 ..."
+constexpr PositionColumns kTrackColumns{formats::trackColumns::kLatitude,
+                                        formats::trackColumns::kLongitude};
+// "W  HOME   N4811.11111 E01623.45678 ..."
+constexpr PositionColumns kWaypointColumns{formats::waypointColumns::kLatitude,
+                                           formats::waypointColumns::kLongitude};
+
+// Degrees and minutes, the minutes to two decimals (the others are cut).
+float unsignedDegrees(std::string_view degrees, std::string_view minutes) {
+    return single(static_cast<double>(numberValue(degrees)) +
+                  static_cast<double>(numberValue(minutes)) / 60);
+}
+
+// The position with its signs; cut, when given, rounds the magnitudes down
+// to that many parts of a degree before the signs are applied.
+Position positionOf(std::string_view line, const PositionColumns& at, double cut = 0) {
+    float latitude = unsignedDegrees(column(line, at.latHemisphere + 1, 2),
+                                     column(line, at.latHemisphere + 3, 5));
+    float longitude = unsignedDegrees(column(line, at.longitudeFirst + 1, 3),
+                                      column(line, at.longitudeFirst + 4, 5));
+    if (cut != 0) {
+        latitude = single(floorOf(static_cast<double>(latitude) * cut) / cut);
+        longitude = single(floorOf(static_cast<double>(longitude) * cut) / cut);
+    }
+    if (column(line, at.latHemisphere, 1) == "S") latitude = -latitude;
+    if (column(line, at.longitudeFirst, 1) == "E") longitude = -longitude;
+    return {latitude, longitude};
+}
+
+// Pixels per degree for a map whose larger span is span degrees: the first
+// row whose bound floor(3000 / span) is below. A map of a single position
+// has no span and gets the finest scale.
+float scaleFor(float span) {
+    constexpr struct {
+        float below;
+        float scale;
+    } kScales[] = {{10, 6},      {18, 12},     {27, 24},    {45, 30},     {90, 60},
+                   {180, 120},   {380, 300},   {900, 600},  {1500, 1200}, {2100, 1800},
+                   {2700, 2400}, {3300, 3000}, {4500, 3600}};
+    if (span == 0) return 7200;
+    float q = single(floorOf(3000.0 / static_cast<double>(span)));
+    for (const auto& row : kScales)
+        if (q < row.below) return row.scale;
+    return 7200;
+}
+
+// What the extent pass finds: the edges of the track points, west positive.
+struct Extent {
+    float south = 90;
+    float north = -90;
+    float east = 180;
+    float west = -180;
+    std::int64_t points = 0;
+
+    void add(Position p) {
+        if (p.latitude < south) south = p.latitude;
+        if (p.latitude > north) north = p.latitude;
+        if (p.longitude < east) east = p.longitude;
+        if (p.longitude > west) west = p.longitude;
+        ++points;
+    }
+};
+
+// The header values of the map, worked out from its extent.
+struct MapFrame {
+    float originLatitude;
+    float originLongitude;
+    float scale;
+    float centreLatitude;
+    float centreLongitude;
+    float range;  // miles from the centre
+};
+
+MapFrame frameOf(const Extent& extent) {
+    auto down = [](double value, double parts) { return single(floorOf(value * parts) / parts); };
+    MapFrame frame{};
+    frame.originLatitude = down(extent.north, 10);
+    frame.originLongitude = down(extent.west, 10);
+    float latSpan = single(static_cast<double>(extent.north) - extent.south);
+    float lonSpan = single(static_cast<double>(extent.west) - extent.east);
+    frame.scale = scaleFor(lonSpan > latSpan ? lonSpan : latSpan);
+    frame.centreLatitude = down(static_cast<double>(frame.originLatitude) - latSpan / 2.0, 1000);
+    frame.centreLongitude = down(static_cast<double>(frame.originLongitude) - lonSpan / 2.0, 1000);
+    // 66 miles to the degree, half the span each way from the centre.
+    float latRange = single(std::fabs(floorOf(static_cast<double>(latSpan) * 66 / 2)));
+    float lonRange = single(std::fabs(floorOf(static_cast<double>(lonSpan) * 66 / 2)));
+    frame.range = lonRange > latRange ? lonRange : latRange;
+    return frame;
+}
+
+// " 48.2 , LAT of map origin" and the five lines like it.
+void writeHeader(platform::OutputFile& map, const MapFrame& frame, std::string_view sourceName) {
+    const std::pair<float, std::string_view> lines[] = {
+        {frame.originLatitude, kOriginLatitude},
+        {frame.originLongitude, kOriginLongitude},
+        {frame.scale, kScale},
+        {frame.centreLatitude, kCentreLatitude},
+        {frame.centreLongitude, kCentreLongitude},
+        {frame.range, kRange},
+    };
+    for (auto [value, label] : lines) {
+        formats::writeNumber(map, value);
+        map.writeLine(label);
+    }
+    map.writeLine(kMinZoom);
+    map.write(kConvertedFrom);
+    map.write(sourceName);
+    map.writeLine("<");
+}
+
+// Which track points of the point pass are written. Up to 4485 points, the
+// last of every run of k - 1 is dropped, k = truncate(n / (n - 2990)),
+// counted across the whole file. Above, where k would be 2 or 1, 2990
+// points are kept, spread evenly over the file.
+class Thinning {
+public:
+    explicit Thinning(std::int64_t points) : points_(points) {
+        if (points > kMaxPoints && points <= kRunThinningLimit)
+            interval_ = static_cast<std::int64_t>(formats::truncate(
+                static_cast<double>(points) / static_cast<double>(points - kMaxPoints)));
+    }
+
+    // Called once for every track point, in order.
+    bool keep() {
+        bool kept = true;
+        if (points_ > kRunThinningLimit) {
+            // Point i is kept when a multiple of n / 2990 falls within it.
+            kept = (index_ + 1) * kMaxPoints / points_ > index_ * kMaxPoints / points_;
+        } else if (interval_ != 0 && counter_ == interval_ - 1) {
+            kept = false;
+            counter_ = 0;
+        }
+        ++counter_;
+        ++index_;
+        return kept;
+    }
+
+private:
+    std::int64_t points_;
+    std::int64_t interval_ = 0;  // k; 0 when nothing is dropped
+    std::int64_t counter_ = 1;
+    std::int64_t index_ = 0;
+};
+
+// "-226,-41": the pixel offsets from the origin, x toward the east and y
+// toward the south.
+void writePoint(platform::OutputFile& map, const MapFrame& frame, Position p) {
+    auto pixels = [&](float origin, float value) {
+        return single(floorOf((static_cast<double>(origin) - value) * frame.scale));
+    };
+    map.write(leftTrimmed(numberText(pixels(frame.originLongitude, p.longitude))));
+    map.write(",");
+    map.writeLine(leftTrimmed(numberText(pixels(frame.originLatitude, p.latitude))));
+}
+
+// "HOME,48.1851,-16.3908,8": the name without its trailing blanks, the
+// position cut to four decimals, the view range.
+void writeLabel(platform::OutputFile& map, std::string_view line, std::string_view range) {
+    std::string_view name = column(line, formats::waypointColumns::kIdentifier, 6);
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    Position p = positionOf(line, kWaypointColumns, 10000);
+    map.write(name);
+    map.write(",");
+    map.write(leftTrimmed(numberText(p.latitude)));
+    map.write(",");
+    map.write(leftTrimmed(numberText(p.longitude)));
+    map.write(",");
+    map.writeLine(range);
+}
+
+// The note file is named after the map: the map's name without its last
+// three characters, then "TXT" ("route.map" gives "route.TXT"). That name is
+// not taken when it would be the map itself ("x.TXT"), the source, or reach
+// into the directory of a map whose file name is shorter than three
+// characters; ".TXT" is then added to the whole map name instead, as often
+// as it takes to name neither ("x.TXT" gives "x.TXT.TXT"). So the note
+// never overwrites the map or the source.
+std::string noteFileName(const std::string& mapName, const platform::FileIdentity& source) {
+    platform::FileIdentity map{};
+    bool mapExists = platform::identityOf(mapName, map);
+    auto collides = [&](const std::string& name) {
+        platform::FileIdentity identity{};
+        if (name == mapName) return true;
+        if (!platform::identityOf(name, identity)) return false;
+        return identity == source || (mapExists && identity == map);
+    };
+    std::size_t fileNameLength = mapName.size() - (mapName.rfind('/') + 1);
+    std::string name;
+    if (fileNameLength >= 3) name = mapName.substr(0, mapName.size() - 3) + "TXT";
+    if (name.empty() || collides(name)) {
+        name = mapName + ".TXT";
+        while (collides(name)) name += ".TXT";
+    }
+    return name;
+}
+
+// "ROUTE.MAP,48.14,-16.48,4,": the map's name in capitals, the centre
+// rounded down to two decimals, the range.
+std::string maplistLine(const std::string& mapName, const MapFrame& frame) {
+    std::string line = mapName;
+    for (char& c : line)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto hundredths = [](float value) {
+        return leftTrimmed(numberText(single(floorOf(static_cast<double>(value) * 100) / 100)));
+    };
+    line += ",";
+    line += hundredths(frame.centreLatitude);
+    line += ",";
+    line += hundredths(frame.centreLongitude);
+    line += ",";
+    line += leftTrimmed(numberText(frame.range));
+    line += ",";
+    return line;
+}
+
+}  // namespace
+
+void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitleMapToAprs);
+    console.moveTo(6, 1);
+    std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
+    console.writeLine();
+    std::string mapName = platform::promptLine(console, text::kMapTargetMap);
+
+    std::optional<platform::InputFile> source(std::in_place, sourceName);
+    const platform::FileIdentity sourceIdentity = source->identity();
+    refuseTargetThatIsSource(mapName, {&*source});
+    platform::OutputFile map(mapName);
+    for (int i = 0; i < 4; ++i) console.writeLine();
+    ProgressDots dots(console);
+    dots.start();
+
+    // Extent pass: the edges and the number of the track points.
+    Extent extent;
+    bool waypoints = false;
+    std::string line;
+    while (source->readLine(line)) {
+        if (line.starts_with('W')) waypoints = true;
+        if (!line.starts_with('T')) continue;
+        dots.dotIfDue();
+        extent.add(positionOf(line, kTrackColumns));
+        dots.count();
+    }
+    const MapFrame frame = frameOf(extent);
+    writeHeader(map, frame, sourceName);
+
+    // Point pass: the polylines, broken at every header line after the
+    // file's own.
+    source.emplace(sourceName);
+    Thinning thinning(extent.points);
+    int headerLines = 0;
+    while (source->readLine(line)) {
+        if (line.starts_with('W')) waypoints = true;
+        if (line.starts_with('H') && ++headerLines > kFileHeaderLines)
+            for (std::string_view newLine : kNewLine) map.writeLine(newLine);
+        if (!line.starts_with('T')) continue;
+        dots.dotIfDue();
+        Position p = positionOf(line, kTrackColumns);
+        if (thinning.keep()) writePoint(map, frame, p);
+        dots.count();
+    }
+    map.writeLine(kEndOfPoints);
+    source.reset();
+
+    // Label pass: the waypoints, at most 199 of them.
+    int labels = 0;
+    if (waypoints) {
+        source.emplace(sourceName);
+        map.writeLine(kLabelsStart);
+        while (labels < kMaxLabels && source->readLine(line)) {
+            if (!line.starts_with('W')) continue;
+            dots.dotIfDue();
+            writeLabel(map, line, settings.wprng);
+            dots.count();
+            ++labels;
+        }
+        source.reset();
+    }
+    map.close();
+
+    console.beep();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(extent.points > kMaxPoints ? text::kPointsReduced
+                      : labels == kMaxLabels     ? text::kLabelsReduced
+                                                 : text::kConversionComplete);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kNote);
+    console.writeLine(text::kAddToMaplist);
+
+    std::string noteName = noteFileName(mapName, sourceIdentity);
+    platform::OutputFile note(noteName);
+    for (std::string_view noteLine : kNoteLines) note.writeLine(noteLine);
+    note.writeLine(maplistLine(mapName, frame));
+    note.close();
+
+    console.write(text::kSeeContentOf);
+    console.write(noteName);
+    console.writeLine(text::kSeeContentEnd);
+    platform::waitForAnyKey(console);
+}
+
+}  // namespace plotkeep::convert

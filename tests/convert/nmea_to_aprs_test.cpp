@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/conversion_menu.h"
+#include "convert_test_support.h"
+
+namespace plotkeep::convert {
+namespace {
+
+using namespace testkit;
+using platform::FakeConsole;
+using plotkeep::testing::readFile;
+using plotkeep::testing::writeFile;
+
+const std::string kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+const std::string kRmz = "$PGRMZ,1493,f,3*24";
+const std::string kGllTwoDecimals = "$GPGLL,4807.04,N,01131.00,E,123519,A*2A";
+const std::string kRecord = "          231235 @231235/4807.03N/01131.00E/000/000/";
+
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+class NmeaToAprs : public ConverterTest {
+protected:
+    void SetUp() override { settings.aprs1 = "/"; }
+    bool convert(const std::string& source, const std::string& target, bool closingKey = true) {
+        console.type(source + "\r" + target + "\r");
+        if (closingKey) console.type(" ");
+        return runConverter(console, [&] { convertNmeaToAprs(console, settings); });
+    }
+    // The history written for source, run on a console of its own.
+    std::string historyOf(const std::string& source) {
+        writeFile("in.nme", source);
+        FakeConsole run;
+        run.type("in.nme\rout.hst\r ");
+        EXPECT_TRUE(runConverter(run, [&] { convertNmeaToAprs(run, settings); }));
+        return readFile("out.hst");
+    }
+
+    formats::Settings settings;
+};
+
+TEST_F(NmeaToAprs, WorkedExamples) {
+    EXPECT_EQ(historyOf(crlf({kRmc, kRmz})), crlf({kRecord + "A=001493"}));
+    EXPECT_EQ(historyOf(crlf({kGllTwoDecimals})),
+              crlf({"          001235 @001235/4807.04N/01131.00E/000/000/A=000000"}));
+}
+
+TEST_F(NmeaToAprs, StartedFromTheMenuConvertsTheTracklogSets) {
+    writeFile("in.nme", fixture("tracklog.nme"));
+    EXPECT_TRUE(fromMenu("5in.nme\rout.hst\r ", settings));
+    EXPECT_EQ(readFile("out.hst"), golden("tracklog.hst"));
+    EXPECT_FALSE(console.keysLeft());
+}
+
+TEST_F(NmeaToAprs, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
+    writeFile("in.nme", fixture("tracklog.nme"));
+    EXPECT_FALSE(convert("in.nme", "out.hst", false));
+    EXPECT_EQ(console.dump(),
+              "\n"
+              "Convert NMEA to APRS format ...\n"
+              "\n\n\n"
+              "Source File: (.NME)  ? in.nme\n"
+              "\n"
+              "Target File: (.HST)  ? out.hst\n"
+              "\n\n\n\n"
+              "Converting .\n"
+              "\n"
+              "Conversion complete !\n" +
+                  std::string(10, '\n'));
+    EXPECT_EQ(console.beeps(), 1);
+}
+
+// Which sentence closes which record, and with what altitude.
+TEST_F(NmeaToAprs, RecordsAndTheAltitudesThatCloseThem) {
+    const std::string rmc2 = "$GPRMC,123619,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+    const std::string record2 = "          231236 @231236/4807.03N/01131.00E/000/000/";
+    const std::string gll = "$GPGLL,4807.038,N,01131.000,E,123519,A*25";
+    struct {
+        const char* what;
+        std::string source;
+        std::string history;
+    } cases[] = {
+        {"two RMC in a row keep the altitude as it stood", crlf({kRmc, kRmz, rmc2, rmc2, kRmz}),
+         crlf({kRecord + "A=001493", record2 + "A=001493", record2 + "A=001493"})},
+        {"two RMC in a row before any RMZ", crlf({kRmc, rmc2, kRmz}),
+         crlf({kRecord + "A=000000", record2 + "A=001493"})},
+        {"RMZ before the first record is skipped", crlf({kRmz, kRmc}),
+         crlf({kRecord + "A=000000"})},
+        {"further RMZ lines are skipped", crlf({kRmc, kRmz, "$PGRMZ,77,f,3", rmc2}),
+         crlf({kRecord + "A=001493", record2 + "A=001493"})},
+        {"GLL lines are skipped when there are RMC lines", crlf({gll, kRmc, gll, kRmz, gll}),
+         crlf({kRecord + "A=001493"})},
+        {"GLL records have day 00", crlf({gll, kRmz}),
+         crlf({"          001235 @001235/4807.03N/01131.00E/000/000/A=001493"})},
+        {"other lines between", crlf({kRmc, "$GPGSA,A,3", "", "$gprmz,12", kRmz}),
+         crlf({kRecord + "A=001493"})},
+        {"last record without RMZ", crlf({kRmc}), crlf({kRecord + "A=000000"})},
+        {"no line end at all", kRmc + "\r\n" + kRmz, crlf({kRecord + "A=001493"})},
+        {"Ctrl-Z mid-line ends the file",
+         kRmc +
+             "\r\n$PGRMZ,14\x1a"
+             "93,f\r\n" +
+             rmc2 + "\r\n",
+         crlf({kRecord + "A=000014"})},
+        {"a short RMC gives short fields", crlf({"$GPRMC,1235"}),
+         crlf({"          1235 @1235///000/000/A=000000"})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(historyOf(c.source), c.history) << c.what;
+}
+
+TEST_F(NmeaToAprs, AltitudeDigitsAreCopiedAsText) {
+    struct {
+        std::string rmz;
+        std::string altitude;
+    } cases[] = {
+        {"$PGRMZ,1493,f,3*24", "A=001493"},
+        {"$PGRMZ,1234567,f,3", "A=234567"},
+        {"$PGRMZ,,f,3", "A=000000"},
+        {"$PGRMZ,-12,f,3", "A=000000"},
+        {"$PGRMZ,93.5,f,3", "A=0093.5"},
+        {"$PGRMZ,", "A=000000"},
+        {"$PGRMZ", "A=000000"},
+        {"$PGRMZ 42", "A=000042"},
+        {"$PGRMZ,42", "A=000042"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(historyOf(crlf({kRmc, c.rmz})), crlf({kRecord + c.altitude})) << c.rmz;
+}
+
+TEST_F(NmeaToAprs, SymbolComesFromTheSettings) {
+    settings.aprs1 = ">";
+    EXPECT_EQ(historyOf(crlf({kRmc, kRmz})),
+              crlf({"          231235 @231235/4807.03N/01131.00E>000/000/A=001493"}));
+}
+
+TEST_F(NmeaToAprs, ShowsADotForTheFirstAndEveryFortiethRecord) {
+    struct {
+        int records;
+        int dots;
+    } cases[] = {{1, 1}, {40, 1}, {41, 2}, {81, 3}};
+    for (const auto& c : cases) {
+        for (const std::string& tag : {kRmc, kGllTwoDecimals}) {
+            std::string source;
+            for (int i = 0; i < c.records; ++i) source += crlf({tag, kRmz});
+            writeFile("in.nme", source);
+            FakeConsole run;
+            run.type("in.nme\rout.hst\r");
+            runConverter(run, [&] { convertNmeaToAprs(run, settings); });
+            EXPECT_EQ(dotsOn(run, 13), c.dots) << c.records << " records of " << tag;
+            EXPECT_EQ(linesOf(readFile("out.hst")).size(), static_cast<std::size_t>(c.records));
+        }
+    }
+}
+
+TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndLeavesAnEmptyTarget) {
+    for (std::string source : {std::string(), crlf({kRmz, "$GPGGA,123519", "$gprmc,123519"})}) {
+        writeFile("in.nme", source);
+        writeFile("out.hst", "old");
+        console.clear();
+        EXPECT_TRUE(convert("in.nme", "out.hst"));
+        EXPECT_EQ(console.row(13), "Converting");
+        EXPECT_EQ(console.row(15), "No $GPRMC or $GPGLL string found !");
+        EXPECT_EQ(readFile("out.hst"), "");
+    }
+}
+
+TEST_F(NmeaToAprs, MissingSourceIsNotFoundAndCreatesNoTarget) {
+    EXPECT_TRUE(convert("missing.nme", "out.hst"));
+    EXPECT_EQ(console.row(11), "File not found !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(std::filesystem::exists("out.hst"));
+}
+
+TEST_F(NmeaToAprs, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
+    writeFile("in.nme", fixture("tracklog.nme"));
+    EXPECT_TRUE(convert("in.nme", "./in.nme"));
+    EXPECT_EQ(console.row(11), "Target is the source file !");
+    EXPECT_EQ(readFile("in.nme"), fixture("tracklog.nme"));
+}
+
+TEST_F(NmeaToAprs, FullDiskIsNotReportedAsComplete) {
+    writeFile("in.nme", fixture("tracklog.nme"));
+    EXPECT_TRUE(convert("in.nme", "/dev/full"));
+    EXPECT_EQ(console.row(13), "Converting .Disk full !");
+    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
+}
+
+// Receivers of other makes put their fields elsewhere; their logs give odd
+// fields, but every line is read and nothing is read past a line's end.
+TEST_F(NmeaToAprs, RealLogsConvert) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(PLOTKEEP_FIXTURES) / "nmea")) {
+        if (entry.path().extension() != ".nme") continue;
+        std::string history = historyOf(readFile(entry.path()));
+        std::string stem = entry.path().stem().string();
+        if (stem == "garmin38" || stem == "garmin48" || stem == "tn204") {
+            EXPECT_EQ(history, golden("nmea/" + stem + ".hst")) << stem;
+        } else {
+            for (const std::string& line : linesOf(history))
+                EXPECT_TRUE(line.starts_with("          ")) << stem << ": " << line;
+        }
+    }
+}
+
+TEST_F(NmeaToAprs, JunkAndOverlongLinesAreReadSafely) {
+    std::string junk;
+    // Every byte but Ctrl-Z, which ends a text file.
+    for (int i = 0; i < 4096; ++i)
+        if ((i * 131) % 256 != 26) junk += static_cast<char>((i * 131) % 256);
+    std::string source = "$GPRMC" + std::string(200000, '9') + "\r\n" + junk + "\r\n" +
+                         crlf({kRmc, "$PGRMZ," + std::string(100000, '1')});
+    std::string history = historyOf(source);
+    std::vector<std::string> lines = linesOf(history);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "          999999 @999999/99999999/999999999/000/000/A=000000");
+    EXPECT_EQ(lines[1], kRecord + "A=111111");
+}
+
+}  // namespace
+}  // namespace plotkeep::convert
