@@ -68,20 +68,20 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     dots.start();
     HistoryRecords rmc(*target, PositionSentence::Rmc, settings.aprs1);
     long long written = readRecordPass(*source, PositionSentence::Rmc, dots, rmc);
-    source.reset();
-    target->close();
 
     // Only a file without $GPRMC records is read again for $GPGLL ones; the
     // dot counter still stands at 0 and the altitude at its start value.
     if (written == 0) {
         source.emplace(names.source);
         refuseTargetThatIsSource(names.target, {&*source});
+        // The target of the first pass is dropped unfinished, so the old file
+        // of that name stays until the second pass has completed.
         target.emplace(names.target);
         HistoryRecords gll(*target, PositionSentence::Gll, settings.aprs1);
         written = readRecordPass(*source, PositionSentence::Gll, dots, gll);
-        source.reset();
-        target->close();
     }
+    source.reset();
+    target->close();
 
     finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
 }

@@ -151,21 +151,21 @@ void convertNmeaToGartrip(platform::Console& console) {
     dots.start();
     GartripRecords rmc(*target, PositionSentence::Rmc);
     long long written = readRecordPass(*source, PositionSentence::Rmc, dots, rmc);
-    source.reset();
-    target->close();
 
     // Only a file without usable $GPRMC records is read again for $GPGLL
     // ones; the dot counter still stands at 0, the altitude at "0".
     if (written == 0) {
         source.emplace(names.source);
         refuseTargetThatIsSource(names.target, {&*source});
+        // The target of the first pass is dropped unfinished, so the old file
+        // of that name stays until the second pass has completed.
         target.emplace(names.target);
         writeHeader(*target);
         GartripRecords gll(*target, PositionSentence::Gll);
         written = readRecordPass(*source, PositionSentence::Gll, dots, gll);
-        source.reset();
-        target->close();
     }
+    source.reset();
+    target->close();
 
     finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
 }
