@@ -123,7 +123,8 @@ protected:
     pid_t receiver_ = -1;
     std::string sent_;
     PollingConsole console_;
-    // The program's own termios ports open COM1 the same way.
+    // COM1 opened raw, as the program's termios ports open it; they can
+    // take its place here (platform::TermiosSerialPorts) once they can.
     PtyPorts ports_;
     platform::SteadyClock clock_;
     formats::Settings settings_ = formats::defaultSettings();
