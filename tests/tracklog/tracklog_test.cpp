@@ -332,6 +332,21 @@ TEST_F(Tracklog, InvalidFileNameClosesThePort) {
     EXPECT_EQ(line().closed(), 1);
 }
 
+TEST_F(Tracklog, FullDiskAtTheFirstSetClosesThePortAndShowsDiskFull) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    line().arrive("\r\n" + burst(1));
+    line().arrive(burst(2), 1s);
+    line().arrive(burst(3), 1s);
+    console.type("/dev/full\r1");
+    // The handler's wait for a key ends the script.
+    EXPECT_THROW(shell::runActivity(console, [&] { realtimeTracklog(devices, settings); }),
+                 ScriptEnded);
+    EXPECT_EQ(console.row(18), "0 Packets saved...");
+    EXPECT_EQ(console.row(19), "Disk full !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(line().closed(), 1);
+}
+
 TEST_F(Tracklog, MainMenuKeyTwoStartsIt) {
     std::filesystem::path ini = "plotkeep.ini";
     testing::writeFile(ini, "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
