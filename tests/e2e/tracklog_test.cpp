@@ -1,0 +1,106 @@
+// The realtime tracklog of the real program under tmux, against the
+// simulated receiver (nmea-sim) on a pseudo-terminal linked as COM1.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::e2e {
+namespace {
+
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+class TracklogOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        writeFile(dir.path() / "plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    }
+    void TearDown() override {
+        session.reset();
+        if (receiver > 0) {
+            ::kill(receiver, SIGTERM);
+            ::waitpid(receiver, nullptr, 0);
+        }
+    }
+
+    // The simulator sends from now on; COM1 in the test's directory links
+    // to its pseudo-terminal.
+    void startReceiver(int seconds) {
+        receiver = ::fork();
+        ASSERT_GE(receiver, 0);
+        if (receiver == 0) {
+            std::string count = std::to_string(seconds);
+            ::execl(PLOTKEEP_NMEA_SIM, PLOTKEEP_NMEA_SIM, "--link", "COM1", "--seconds",
+                    count.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int tries = 0; tries < 100 && !std::filesystem::is_symlink("COM1"); ++tries)
+            ::usleep(50'000);
+        ASSERT_TRUE(std::filesystem::is_symlink("COM1"));
+    }
+
+    TmuxSession& start() {
+        TmuxSession::Options options;
+        options.directory = dir.path();
+        options.command = {PLOTKEEP_BINARY};
+        session.emplace(options);
+        return *session;
+    }
+
+    TempDir dir;
+    pid_t receiver = -1;
+    std::optional<TmuxSession> session;
+};
+
+TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
+    startReceiver(30);
+    TmuxSession& tmux = start();
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+    tmux.type("2");
+    ASSERT_TRUE(tmux.waitFor([&] {
+        std::string screen = tmux.capture();
+        return screen.find("<filename.NME>") != std::string::npos ||
+               screen.find("not available") != std::string::npos;
+    })) << tmux.capture();
+    if (tmux.row(3) == "Serial port not available !")
+        GTEST_SKIP() << "this build cannot open a pseudo-terminal as a serial port";
+    tmux.type("track.nme");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
+    tmux.type("1");
+    ASSERT_TRUE(tmux.waitForRow(18, "0 Packets saved...")) << tmux.capture();
+    EXPECT_EQ(tmux.row(2), "Realtime TrackLog to <track.nme> ...");
+    EXPECT_EQ(tmux.row(4), "Saving $GPRMC, $GPGLL, $PGRMZ");
+    EXPECT_EQ(tmux.row(8), "Interval:  2 Seconds");
+    EXPECT_EQ(tmux.row(22), "Press <X> to stop TrackLog...");
+    ASSERT_TRUE(tmux.waitForRow(18, "2 Packets saved...", std::chrono::seconds(8)))
+        << tmux.capture();
+    tmux.type("X");
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+
+    std::string log = readFile(dir.path() / "track.nme");
+    ASSERT_GE(log.size(), 2 * 3u);
+    std::size_t at = 0;
+    for (int line = 0; at < log.size(); ++line) {
+        std::size_t end = log.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const char* kinds[] = {"$GPRMC,", "$GPGLL,", "$PGRMZ,"};
+        EXPECT_EQ(log.compare(at, 7, kinds[line % 3]), 0) << log.substr(at, end - at);
+        at = end + 2;
+    }
+}
+
+}  // namespace
+}  // namespace plotkeep::e2e

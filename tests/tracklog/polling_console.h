@@ -1,0 +1,48 @@
+#pragma once
+// A test console for runs over a real port: keys are pressed at given
+// moments of real time, and the wait for input blocks in poll() on the
+// port until a byte comes or the next key is due. When no key is left to
+// come and the port stays silent for the idle limit, the run is over and
+// the wait throws ScriptEnded, so a program that does not react fails the
+// test instead of hanging it.
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "platform/fake_console.h"
+
+namespace plotkeep::tracklog {
+
+class PollingConsole final : public platform::FakeConsole {
+public:
+    using Steady = std::chrono::steady_clock;
+
+    explicit PollingConsole(Steady::duration idleLimit = std::chrono::seconds(3))
+        : idleLimit_(idleLimit) {}
+
+    // The keys are pressed when after has passed from now.
+    void pressAfter(Steady::duration after, std::string keys);
+
+    platform::Key readKey() override;
+    std::optional<platform::Key> pollKey() override;
+    platform::Wake waitForInput(platform::SerialPort& port,
+                                platform::Clock::duration limit) override;
+
+    // How many times the program waited.
+    long waits() const { return waits_; }
+
+private:
+    struct Timed {
+        Steady::time_point at;
+        std::string keys;
+    };
+    // Types the keys that are due; true when some were.
+    bool typeDueKeys();
+
+    Steady::duration idleLimit_;
+    std::deque<Timed> timed_;
+    long waits_ = 0;
+};
+
+}  // namespace plotkeep::tracklog

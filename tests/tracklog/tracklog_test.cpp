@@ -1,0 +1,418 @@
+#include "tracklog/tracklog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fake_console.h"
+#include "platform/fake_serial_port.h"
+#include "shell/app.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::tracklog {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Clock;
+using platform::FakeClock;
+using platform::FakeConsole;
+using platform::FakeLine;
+using platform::FakeSerialPorts;
+using platform::Key;
+using platform::ScriptEnded;
+using testing::readFile;
+using testing::TempDir;
+
+std::string sentence(std::string_view text) { return std::string(text) + "\r\n"; }
+
+std::string rmc(int n) {
+    return "$GPRMC,12000" + std::to_string(n) + ",A,4812.345,N*1" + std::to_string(n);
+}
+std::string gll(int n) {
+    return "$GPGLL,4812.345,N,01622.123,E,12000" + std::to_string(n) + ",A*2" + std::to_string(n);
+}
+std::string rmz(int n) {
+    return "$PGRMZ," + std::to_string(100 + n) + ",f,3*3" + std::to_string(n);
+}
+
+std::string burst(int n) { return sentence(rmc(n)) + sentence(gll(n)) + sentence(rmz(n)); }
+
+std::string set(const std::string& r, const std::string& g, const std::string& z) {
+    return r + "\r\n" + g + "\r\n" + z + "\r\n";
+}
+
+class Tracklog : public ::testing::Test {
+protected:
+    FakeLine& line() { return ports.line(); }
+
+    // Types the file name and the interval key, then runs the activity to
+    // its end.
+    void run(std::string_view keys = "log.nme\r1") {
+        console.type(keys);
+        realtimeTracklog(devices, settings);
+    }
+    // Runs until the scripted line has nothing left to happen; the screen
+    // then shows the log as it stands.
+    void runUntilScriptEnds(std::string_view keys = "log.nme\r1") {
+        EXPECT_THROW(run(keys), ScriptEnded);
+    }
+    std::string log() const { return readFile("log.nme"); }
+
+    TempDir dir;
+    FakeClock clock;
+    FakeConsole console;
+    FakeSerialPorts ports{&clock};
+    platform::Devices devices{console, ports, clock};
+    formats::Settings settings = formats::defaultSettings();
+};
+
+TEST_F(Tracklog, ShowsTitleAndPrompt) {
+    console.type("track.nme");
+    EXPECT_THROW(realtimeTracklog(devices, settings), ScriptEnded);
+    EXPECT_EQ(console.dump(),
+              "\nRealtime >NMEA 0183 V2.0< TrackLog ...\n\n\n\nSave TrackLog to ...\n\n\n"
+              "<filename.NME>:      ? track.nme\n" +
+                  std::string(16, '\n'));
+}
+
+TEST_F(Tracklog, ShowsTheIntervalMenu) {
+    console.type("track.nme\r");
+    EXPECT_THROW(realtimeTracklog(devices, settings), ScriptEnded);
+    const char* menu[] = {"(1)... 2 Seconds", "(2)... 5 Seconds", "(3)...10 Seconds",
+                          "(4)...20 Seconds", "(5)...30 Seconds", "(6)... 1 Minute",
+                          "(7)... 2 Minutes", "(8)... 5 Minutes", "(9)...10 Minutes"};
+    std::string expected = "\nInterval:\n\n";
+    for (const char* choice : menu) expected += "\n" + std::string(choice) + "\n";
+    expected += std::string(4, '\n');
+    EXPECT_EQ(console.dump(), expected);
+}
+
+TEST_F(Tracklog, LoggingScreenHasItsRows) {
+    runUntilScriptEnds("track.nme\r3");
+    std::string expected =
+        "\nRealtime TrackLog to <track.nme> ...\n\nSaving $GPRMC, $GPGLL, $PGRMZ\n\n\n\n"
+        "Interval:  10 Seconds\n" +
+        std::string(9, '\n') + "0 Packets saved...\n\n\n\nPress <X> to stop TrackLog...\n\n\n\n";
+    EXPECT_EQ(console.dump(), expected);
+    EXPECT_EQ(console.screen().row(), 19);
+}
+
+// One burst a second, sent as one piece; the 2-second interval. The set is
+// saved at the first line after the interval, which is the RMC of the next
+// burst, so it holds that RMC with the GLL and RMZ of the burst before.
+TEST_F(Tracklog, SavesTheLatestSetAtTheFirstLineAfterEachInterval) {
+    line().arrive("\r\n");
+    for (int n = 1; n <= 6; ++n) line().arrive(burst(n), 1s);
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(18), "3 Packets saved...");
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+}
+
+// Lines arriving at uneven times, each on its own: the time of a save is
+// the arrival of the newest line of its set.
+TEST_F(Tracklog, NoTwoSavesCloserThanTheInterval) {
+    const Clock::duration gaps[] = {300ms, 1700ms, 50ms, 990ms, 1010ms, 400ms, 2s, 10ms, 1999ms};
+    std::map<std::string, Clock::duration> arrival;
+    Clock::duration now{};
+    line().arrive("\r\n");
+    for (int n = 0; n < 60; ++n) {
+        std::string text = n % 3 == 0 ? rmc(n) : n % 3 == 1 ? gll(n) : rmz(n);
+        now += gaps[n % std::size(gaps)];
+        arrival[text] = now;
+        line().arrive(sentence(text), gaps[n % std::size(gaps)]);
+    }
+    line().press("x", 1s);
+    run("log.nme\r2");  // 5 seconds
+
+    std::istringstream saved(log());
+    std::vector<Clock::duration> saves;
+    for (std::string r, g, z;
+         std::getline(saved, r) && std::getline(saved, g) && std::getline(saved, z);) {
+        for (std::string* text : {&r, &g, &z}) {
+            ASSERT_EQ(text->back(), '\r');
+            text->pop_back();
+            ASSERT_TRUE(arrival.contains(*text)) << *text;
+        }
+        EXPECT_EQ(r.substr(0, 6), "$GPRMC");
+        EXPECT_EQ(g.substr(0, 6), "$GPGLL");
+        EXPECT_EQ(z.substr(0, 6), "$PGRMZ");
+        saves.push_back(std::max({arrival[r], arrival[g], arrival[z]}));
+    }
+    ASSERT_GE(saves.size(), 5u);
+    EXPECT_GE(saves[0], 5s);
+    for (std::size_t i = 1; i < saves.size(); ++i) EXPECT_GE(saves[i] - saves[i - 1], 5s) << i;
+}
+
+TEST_F(Tracklog, NothingSavedWithoutPgrmz) {
+    line().arrive("\r\n");
+    for (int n = 1; n <= 10; ++n) line().arrive(sentence(rmc(n)) + sentence(gll(n)), 1s);
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(18), "0 Packets saved...");
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(Tracklog, StalePgrmzIsRepeatedInLaterSets) {
+    line().arrive("\r\n" + burst(1));
+    for (int n = 2; n <= 5; ++n) line().arrive(sentence(rmc(n)) + sentence(gll(n)), 1s);
+    line().press("X", 500ms);
+    run();
+    EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(1)) + set(rmc(5), gll(4), rmz(1)));
+}
+
+// Which lines take part in a set: the first six characters decide, case
+// matters, and every line loses its first character first.
+struct LineCase {
+    const char* name;
+    std::string rmcLine;  // sent between two CRs in place of the RMC sentence
+    std::string stored;   // the RMC line of the saved set; empty for no save
+};
+
+const LineCase kLineCases[] = {
+    {"UpperCaseRmcCounts", "\n$GPRMC,x", "$GPRMC,x"},
+    {"AnythingAfterTheSixCharactersCounts", "\n$GPRMCZZ", "$GPRMCZZ"},
+    {"SixCharactersAloneCount", "\n$GPRMC", "$GPRMC"},
+    {"LowerCaseRmcIsIgnored", "\n$gprmc,x", ""},
+    {"ShorterThanSixCharactersIsNoRmc", "\n$GPRM", ""},
+    {"EmptyLineIsNoRmc", "\n", ""},
+    {"WithoutItsLfTheDollarIsLost", "$GPRMC,x", ""},
+    {"NulsAreDroppedFromTheLine", std::string("\n$GP\0RMC,\0x", 11), "$GPRMC,x"},
+    {"BlankInFrontIsKept", "\n $GPRMC", ""},
+};
+
+class TracklogLines : public Tracklog, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(TracklogLines, DecideTheSet) {
+    const LineCase& c = GetParam();
+    line().arrive("\r" + c.rmcLine + "\r\n" + sentence(gll(1)) + sentence(rmz(1)));
+    line().arrive(sentence("$GPGSV,1"), 2s);
+    line().press("x");
+    run();
+    EXPECT_EQ(log(), c.stored.empty() ? "" : set(c.stored, gll(1), rmz(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLines, ::testing::ValuesIn(kLineCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Tracklog, FirstLineAfterOpeningLosesItsFirstCharacter) {
+    line().arrive(burst(1));  // no CR LF in front: "$GPRMC" becomes "GPRMC"
+    line().arrive(sentence(gll(2)), 2s);
+    line().press("x");
+    run();
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
+    std::string longRmc = "$GPRMC," + std::string(10000, '9');
+    line().arrive("\r\n" + sentence(longRmc) + sentence(gll(1)) + sentence(rmz(1)));
+    line().arrive(sentence("$GPGSV"), 2s);
+    line().press("x");
+    run();
+    // 4096 characters read, the LF in front of them dropped.
+    EXPECT_EQ(log(), set(longRmc.substr(0, 4095), gll(1), rmz(1)));
+}
+
+TEST_F(Tracklog, XBeforeAnySaveLeavesAnEmptyFile) {
+    line().arrive("\r\n" + burst(1));
+    line().press("X", 1s);
+    run();
+    EXPECT_TRUE(std::filesystem::exists("log.nme"));
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(console.dump(), std::string(25, '\n'));  // cleared, no message
+    EXPECT_EQ(line().closed(), 1);
+}
+
+TEST_F(Tracklog, XStopsTheLogWhileTheReceiverIsSilent) {
+    line().arrive("\r\n" + burst(1));
+    line().arrive(burst(2), 1s);
+    line().arrive(burst(3), 1s);
+    line().press("X", 1h);  // nothing comes any more
+    run();
+    EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(2)));
+    EXPECT_EQ(line().closed(), 1);
+}
+
+TEST_F(Tracklog, OtherKeysWhileLoggingAreIgnored) {
+    line().arrive("\r\n" + burst(1));
+    line().press("a", 1s);
+    line().press("1q\r ");
+    console.press(Key::extended(platform::keycode::kDown));
+    line().arrive(burst(2), 1s);
+    line().press("x", 1s);
+    run();
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)));
+}
+
+TEST_F(Tracklog, HangUpStopsTheLogAndKeepsTheSavedSets) {
+    line().arrive("\r\n" + burst(1));
+    line().arrive(burst(2), 1s);
+    line().arrive(burst(3), 1s);
+    line().arrive(sentence(rmc(4)) + "$GPGLL,part", 1s);
+    line().hangUp(1s);
+    run();
+    EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(2)));
+    EXPECT_EQ(console.dump(), std::string(25, '\n'));
+    EXPECT_EQ(line().closed(), 1);
+}
+
+TEST_F(Tracklog, IntervalMenuIgnoresOtherKeys) {
+    console.press(Key::extended(platform::keycode::kF1));
+    console.press(Key::extended(static_cast<unsigned char>('1')));
+    console.press(Key::plain('\0'));
+    runUntilScriptEnds("log.nme\r0aX\r \x1b");
+    EXPECT_EQ(console.row(2), "Interval:");  // still at the menu
+}
+
+TEST_F(Tracklog, EachMenuKeyGivesItsInterval) {
+    const std::pair<char, const char*> choices[] = {
+        {'1', "2 Seconds"},  {'2', "5 Seconds"},  {'3', "10 Seconds"},
+        {'4', "20 Seconds"}, {'5', "30 Seconds"}, {'6', "1 Minute"},
+        {'7', "2 Minutes"},  {'8', "5 Minutes"},  {'9', "10 Minutes"}};
+    for (auto [key, shown] : choices) {
+        console.type("log.nme\r");
+        console.type(std::string(1, key));
+        EXPECT_THROW(realtimeTracklog(devices, settings), ScriptEnded);
+        EXPECT_EQ(console.row(8), std::string("Interval:  ") + shown);
+    }
+}
+
+// A line arriving just before the interval ends does not save; the next
+// line after it does.
+TEST_F(Tracklog, IntervalIsCountedFromTheStartAndFromEachSave) {
+    line().arrive("\r\n" + burst(1), 9999ms);
+    line().arrive(sentence(rmz(2)), 1ms);  // 10 s after the start
+    line().arrive(sentence(rmz(3)), 9999ms);
+    line().arrive(sentence(rmz(4)), 1ms);
+    line().press("x");
+    run("log.nme\r3");
+    EXPECT_EQ(log(), set(rmc(1), gll(1), rmz(2)) + set(rmc(1), gll(1), rmz(4)));
+}
+
+TEST_F(Tracklog, PortIsChosenByIntfAndOpenedForText) {
+    const std::pair<const char*, platform::PortChoice> cases[] = {
+        {"1", platform::PortChoice::com1},
+        {"2", platform::PortChoice::com2},
+        {"", platform::PortChoice::com1},
+        {"3", platform::PortChoice::com1},
+        {" 2", platform::PortChoice::com1}};
+    for (auto [intf, choice] : cases) {
+        settings.intf = intf;
+        line().press("x");
+        run();
+        EXPECT_EQ(line().choice(), choice) << intf;
+        EXPECT_EQ(line().config(), platform::LinkConfig::textLink);
+    }
+}
+
+TEST_F(Tracklog, PortThatCannotBeOpenedIsReportedBeforeThePrompt) {
+    ports.makeUnavailable();
+    console.type("k");
+    realtimeTracklog(devices, settings);
+    EXPECT_EQ(console.row(2), "Realtime >NMEA 0183 V2.0< TrackLog ...");
+    EXPECT_EQ(console.row(3), "Serial port not available !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(console.keysLeft());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(Tracklog, InvalidFileNameClosesThePort) {
+    shell::runActivity(console, [&] {
+        console.type("\rk");
+        realtimeTracklog(devices, settings);
+    });
+    EXPECT_EQ(console.row(10), "Filename not valid !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(line().opened(), 1);
+    EXPECT_EQ(line().closed(), 1);
+}
+
+TEST_F(Tracklog, FullDiskAtTheFirstSetClosesThePortAndShowsDiskFull) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    line().arrive("\r\n" + burst(1));
+    line().arrive(burst(2), 1s);
+    line().arrive(burst(3), 1s);
+    console.type("/dev/full\r1");
+    // The handler's wait for a key ends the script.
+    EXPECT_THROW(shell::runActivity(console, [&] { realtimeTracklog(devices, settings); }),
+                 ScriptEnded);
+    EXPECT_EQ(console.row(18), "0 Packets saved...");
+    EXPECT_EQ(console.row(19), "Disk full !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(line().closed(), 1);
+}
+
+TEST_F(Tracklog, MainMenuKeyTwoStartsIt) {
+    std::filesystem::path ini = "plotkeep.ini";
+    testing::writeFile(ini, "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    console.type("2log.nme\r1x5");
+    shell::runProgram(devices);
+    EXPECT_EQ(line().opened(), 1);
+    EXPECT_EQ(line().closed(), 1);
+    EXPECT_TRUE(std::filesystem::exists("log.nme"));
+}
+
+// A port that always has the next piece ready and looks at the target file
+// on disk before it hands it over.
+class CheckingPort final : public platform::SerialPort {
+public:
+    CheckingPort(FakeClock& clock, std::vector<std::string> pieces,
+                 std::function<void(std::size_t)> check)
+        : clock_(clock), pieces_(std::move(pieces)), check_(std::move(check)) {}
+    void write(std::span<const std::uint8_t>) override {}
+    std::size_t readAvailable(std::span<std::uint8_t> into) override {
+        if (next_ == pieces_.size()) throw platform::PortHungUp("done");
+        check_(next_);
+        const std::string& piece = pieces_[next_++];
+        clock_.advance(1s);
+        std::copy(piece.begin(), piece.end(), into.begin());
+        return piece.size();
+    }
+    int waitHandle() const override { return -1; }
+
+private:
+    FakeClock& clock_;
+    std::vector<std::string> pieces_;
+    std::size_t next_ = 0;
+    std::function<void(std::size_t)> check_;
+};
+
+class CheckingPorts final : public platform::SerialPorts {
+public:
+    explicit CheckingPorts(std::function<std::unique_ptr<platform::SerialPort>()> make)
+        : make_(std::move(make)) {}
+    std::unique_ptr<platform::SerialPort> open(platform::PortChoice,
+                                               platform::LinkConfig) override {
+        return make_();
+    }
+
+private:
+    std::function<std::unique_ptr<platform::SerialPort>()> make_;
+};
+
+TEST_F(Tracklog, EachSetReachesTheDiskBeforeTheNextLineIsRead) {
+    std::vector<std::string> pieces = {"\r\n" + burst(1)};
+    for (int n = 2; n <= 6; ++n) pieces.push_back(burst(n));
+    std::vector<std::uintmax_t> sizes;
+    CheckingPorts checking([&] {
+        return std::make_unique<CheckingPort>(clock, pieces, [&](std::size_t) {
+            sizes.push_back(std::filesystem::file_size("log.nme"));
+        });
+    });
+    platform::Devices real{console, checking, clock};
+    console.type("log.nme\r1");
+    realtimeTracklog(real, settings);
+    const std::uintmax_t setSize = set(rmc(2), gll(1), rmz(1)).size();
+    // Saves at the RMC of bursts 2 and 4 (1 s a piece), each on disk
+    // before the piece after it is taken.
+    EXPECT_EQ(sizes,
+              (std::vector<std::uintmax_t>{0, 0, setSize, setSize, 2 * setSize, 2 * setSize}));
+}
+
+}  // namespace
+}  // namespace plotkeep::tracklog

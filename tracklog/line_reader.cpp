@@ -1,0 +1,38 @@
+#include "tracklog/line_reader.h"
+
+namespace plotkeep::tracklog {
+
+namespace {
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kNul = 0;
+}  // namespace
+
+bool LineReader::take(std::span<const std::uint8_t>& input) {
+    if (complete_) {
+        line_.clear();
+        complete_ = false;
+    }
+    std::size_t used = 0;
+    while (used < input.size()) {
+        std::uint8_t byte = input[used++];
+        if (byte == kCr) {
+            if (skipping_) {
+                skipping_ = false;
+                continue;
+            }
+            complete_ = true;
+            break;
+        }
+        if (byte == kNul || skipping_) continue;
+        if (line_.size() == kMaxLine) {
+            skipping_ = true;
+            complete_ = true;
+            break;
+        }
+        line_.push_back(static_cast<char>(byte));
+    }
+    input = input.subspan(used);
+    return complete_;
+}
+
+}  // namespace plotkeep::tracklog

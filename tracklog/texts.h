@@ -1,0 +1,26 @@
+#pragma once
+// Screen texts of the realtime tracklog.
+
+#include <string_view>
+
+namespace plotkeep::tracklog::text {
+
+inline constexpr std::string_view kTitle = "Realtime >NMEA 0183 V2.0< TrackLog ...";
+inline constexpr std::string_view kSaveTo = "Save TrackLog to ...";
+inline constexpr std::string_view kTargetPrompt = "<filename.NME>:      ";
+inline constexpr std::string_view kPortNotAvailable = "Serial port not available !";
+
+// Interval menu: the title on row 2, the choices on rows 5, 7, ..., 21.
+inline constexpr std::string_view kIntervalTitle = "Interval:";
+
+// Logging screen, by row.
+inline constexpr std::string_view kLoggingTo = "Realtime TrackLog to <";  // + name
+inline constexpr std::string_view kLoggingToEnd = "> ...";
+inline constexpr std::string_view kSentences = "Saving $GPRMC, $GPGLL, $PGRMZ";
+inline constexpr std::string_view kIntervalLabel = "Interval:  ";  // + interval text
+inline constexpr int kCounterRow = 18;
+inline constexpr std::string_view kPacketsSaved = " Packets saved...";  // after the count
+inline constexpr int kStopHintRow = 22;
+inline constexpr std::string_view kStopHint = "Press <X> to stop TrackLog...";
+
+}  // namespace plotkeep::tracklog::text

@@ -1,0 +1,224 @@
+#include "tracklog/tracklog.h"
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/prompt.h"
+#include "platform/serial_port.h"
+#include "tracklog/line_reader.h"
+#include "tracklog/texts.h"
+
+namespace plotkeep::tracklog {
+namespace {
+
+using platform::Clock;
+using platform::Console;
+using platform::SerialPort;
+using namespace std::chrono_literals;
+
+struct Interval {
+    char key;
+    std::string_view menuLine;
+    Clock::duration length;
+    std::string_view text;
+};
+
+constexpr Interval kIntervals[] = {
+    {'1', "(1)... 2 Seconds", 2s, "2 Seconds"},    {'2', "(2)... 5 Seconds", 5s, "5 Seconds"},
+    {'3', "(3)...10 Seconds", 10s, "10 Seconds"},  {'4', "(4)...20 Seconds", 20s, "20 Seconds"},
+    {'5', "(5)...30 Seconds", 30s, "30 Seconds"},  {'6', "(6)... 1 Minute", 60s, "1 Minute"},
+    {'7', "(7)... 2 Minutes", 120s, "2 Minutes"},  {'8', "(8)... 5 Minutes", 300s, "5 Minutes"},
+    {'9', "(9)...10 Minutes", 600s, "10 Minutes"},
+};
+
+platform::PortChoice portOf(const formats::Settings& settings) {
+    return settings.intf == "2" ? platform::PortChoice::com2 : platform::PortChoice::com1;
+}
+
+// Takes one key, if any; true for x or X. Every other key is thrown away.
+bool stopPressed(Console& console) {
+    std::optional<platform::Key> key = console.pollKey();
+    return key && (key->is('x') || key->is('X'));
+}
+
+// The lines the receiver sends, each without its first character (the LF
+// of the line before, for a sentence sent with CR LF). While a line is
+// awaited the keyboard is watched too, so X stops a log whose receiver has
+// gone silent.
+class PortLines {
+public:
+    PortLines(Console& console, SerialPort& port) : console_(console), port_(port) {}
+
+    // The next line, or nothing when the log is to stop: X pressed while
+    // waiting, or the receiver hung up.
+    std::optional<std::string_view> next() {
+        for (;;) {
+            if (reader_.take(pending_)) {
+                std::string_view line = reader_.line();
+                if (!line.empty()) line.remove_prefix(1);
+                return line;
+            }
+            std::size_t got = 0;
+            try {
+                got = port_.readAvailable(buffer_);
+            } catch (const platform::PortHungUp&) {
+                return std::nullopt;
+            }
+            if (got > 0) {
+                pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
+                continue;
+            }
+            if (console_.waitForInput(port_, platform::kNoLimit) == platform::Wake::key &&
+                stopPressed(console_))
+                return std::nullopt;
+        }
+    }
+
+private:
+    Console& console_;
+    SerialPort& port_;
+    LineReader reader_;
+    std::array<std::uint8_t, 512> buffer_{};
+    std::span<const std::uint8_t> pending_;
+};
+
+// The latest line of each of the three kinds. A kind, once seen, stays
+// seen: a set saved later repeats its last line if no newer one came.
+class LatestSet {
+public:
+    void see(std::string_view line) {
+        std::string_view kind = line.substr(0, 6);
+        if (kind == "$GPRMC")
+            rmc_.assign(line);
+        else if (kind == "$GPGLL")
+            gll_.assign(line);
+        else if (kind == "$PGRMZ")
+            rmz_.assign(line);
+    }
+    bool complete() const { return rmc_ && gll_ && rmz_; }
+
+    void writeTo(platform::OutputFile& target) const {
+        target.writeLine(rmc_.text);
+        target.writeLine(gll_.text);
+        target.writeLine(rmz_.text);
+    }
+
+private:
+    struct Latest {
+        std::string text;
+        bool seen = false;
+        void assign(std::string_view line) {
+            text.assign(line);
+            seen = true;
+        }
+        explicit operator bool() const { return seen; }
+    };
+    Latest rmc_, gll_, rmz_;
+};
+
+const Interval& chooseInterval(Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kIntervalTitle);
+    console.writeLine();
+    std::string keys;
+    for (const Interval& choice : kIntervals) {
+        console.writeLine();
+        console.writeLine(choice.menuLine);
+        keys += choice.key;
+    }
+    char key = platform::readChoice(console, keys);
+    return kIntervals[key - '1'];
+}
+
+void drawLoggingScreen(Console& console, std::string_view target, const Interval& interval) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(std::string(text::kLoggingTo) + std::string(target) +
+                      std::string(text::kLoggingToEnd));
+    console.writeLine();
+    console.writeLine(text::kSentences);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(std::string(text::kIntervalLabel) + std::string(interval.text));
+    console.moveTo(text::kStopHintRow, 1);
+    console.write(text::kStopHint);
+}
+
+void showCount(Console& console, int saved) {
+    console.moveTo(text::kCounterRow, 1);
+    console.writeLine(std::to_string(saved) + std::string(text::kPacketsSaved));
+}
+
+// Saves a set each time the interval has passed since the last one (or
+// since the start), at the first line that comes after that. Returns when
+// the user stops the log or the receiver hangs up. Each set reaches the
+// operating system before the counter shows it, so a crash or a power cut
+// loses at most the set being written.
+void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
+             Clock::duration interval) {
+    Console& console = devices.console;
+    PortLines lines(console, port);
+    LatestSet latest;
+    for (int saved = 0;; ++saved) {
+        showCount(console, saved);
+        const Clock::time_point reference = devices.clock.now();
+        for (;;) {
+            if (stopPressed(console)) return;
+            std::optional<std::string_view> line = lines.next();
+            if (!line) return;
+            latest.see(*line);
+            if (latest.complete() && devices.clock.now() - reference >= interval) break;
+        }
+        latest.writeTo(target);
+        target.flush();
+    }
+}
+
+}  // namespace
+
+void realtimeTracklog(platform::Devices& devices, const formats::Settings& settings) {
+    Console& console = devices.console;
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitle);
+    // Opened before the prompts: what the receiver sends meanwhile is held
+    // by the kernel and read first when logging starts.
+    std::unique_ptr<SerialPort> port;
+    try {
+        port = devices.ports.open(portOf(settings), platform::LinkConfig::textLink);
+    } catch (const platform::PortUnavailable&) {
+        console.writeLine(text::kPortNotAvailable);
+        console.beep();
+        platform::waitForAnyKey(console);
+        return;
+    }
+
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kSaveTo);
+    console.writeLine();
+    console.writeLine();
+    std::string name = platform::promptLine(console, text::kTargetPrompt);
+    // Straight to its name, not replaced when complete: a log cannot be made
+    // again, and every set flushed must survive whatever happens later.
+    platform::OutputFile target(name, platform::WriteMode::direct);
+
+    const Interval& interval = chooseInterval(console);
+    drawLoggingScreen(console, name, interval);
+    logSets(devices, *port, target, interval.length);
+
+    port.reset();
+    target.close();
+    console.clear();
+}
+
+}  // namespace plotkeep::tracklog
