@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace plotkeep::platform {
@@ -208,6 +209,17 @@ void OutputFile::close() {
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail(errno, false, name_);
 }
+
+TemporaryFile::TemporaryFile() {
+    // mkostemps fills in the X's and creates the file with O_EXCL.
+    std::string pattern = "plotkeep-XXXXXX.tmp";
+    int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (fd < 0) fail(errno, false, pattern);
+    ::close(fd);
+    name_ = pattern;
+}
+
+TemporaryFile::~TemporaryFile() { ::unlink(name_.c_str()); }
 
 bool identityOf(const std::string& name, FileIdentity& identity) {
     struct stat info {};

@@ -1,4 +1,5 @@
 #include "convert/conversion_menu.h"
+#include "gps/download.h"
 #include "shell/app.h"
 #include "shell/texts.h"
 
@@ -34,9 +35,12 @@ void mainMenu(platform::Devices& devices, formats::Settings& settings) {
     platform::Console& console = devices.console;
     for (;;) {
         drawMainMenu(console);
-        // The download and the realtime tracklog are not part of this build
-        // yet; their keys are taken like any other key the menu ignores.
-        switch (platform::readChoice(console, "345")) {
+        // The realtime tracklog is not part of this build yet; its key is
+        // taken like any other key the menu ignores.
+        switch (platform::readChoice(console, "1345")) {
+            case '1':
+                runActivity(console, [&] { gps::downloadFromGps(devices, settings); });
+                break;
             case '3':
                 runActivity(console, [&] { convert::conversionMenu(console, settings); });
                 break;
