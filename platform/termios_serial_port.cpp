@@ -55,12 +55,13 @@ void setModemLines(int fd) {
 
 class TermiosSerialPort final : public SerialPort {
 public:
-    TermiosSerialPort(int fd, const termios& found, speed_t speed)
-        : fd_(fd), found_(found), bytesPerSecond_(speed == B9600 ? 960 : 480) {}
+    TermiosSerialPort(int fd, speed_t speed)
+        : fd_(fd), bytesPerSecond_(speed == B9600 ? 960 : 480) {}
 
+    // The settings stay raw: restoring a cooked mode would have a
+    // pseudo-terminal echo what its other end still sends.
     ~TermiosSerialPort() override {
         drain();
-        ::tcsetattr(fd_, TCSANOW, &found_);
         ::close(fd_);
     }
 
@@ -131,7 +132,6 @@ private:
     }
 
     int fd_;
-    termios found_;
     int bytesPerSecond_;
 };
 
@@ -154,11 +154,9 @@ std::unique_ptr<SerialPort> TermiosSerialPorts::open(PortChoice port, LinkConfig
     if (fd < 0) throw PortUnavailable(errnoText(path));
     try {
         if (!::isatty(fd)) throw PortUnavailable(path + ": not a serial port");
-        termios found{};
-        if (::tcgetattr(fd, &found) != 0) throw PortUnavailable(errnoText(path));
         setRaw(fd, config, path);
         setModemLines(fd);
-        return std::make_unique<TermiosSerialPort>(fd, found, speedOf(config));
+        return std::make_unique<TermiosSerialPort>(fd, speedOf(config));
     } catch (...) {
         ::close(fd);
         throw;
