@@ -37,10 +37,13 @@ Wake SimConsole::waitForInput(platform::SerialPort& port, platform::Clock::durat
         if (clock_ == nullptr && wait <= steady_clock::duration::zero()) return Wake::timeout;
         if (std::optional<SteadyTime> due = receiver_->nextDue())
             wait = std::min<steady_clock::duration>(wait, *due - now);
-        int ms = static_cast<int>(std::max<long long>(0, ceil<milliseconds>(wait).count()));
+        // ppoll: the paced line schedules its bytes to the microsecond.
+        long long ns = std::max<long long>(0, duration_cast<nanoseconds>(wait).count());
+        timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
 
         pollfd fds[] = {{port.waitHandle(), POLLIN, 0}, {receiver_->fd(), POLLIN, 0}};
-        int ready = ::poll(fds, receiver_->fd() >= 0 ? 2 : 1, ms);
+        int ready = ::ppoll(fds, receiver_->fd() >= 0 ? 2 : 1, &timeout, nullptr);
         if (ready < 0) continue;
         if (fds[1].revents != 0 || receiver_->nextDue()) receiver_->service();
         if (fds[0].revents != 0) return Wake::port;
