@@ -106,6 +106,10 @@ int runGarmin(ReceiverOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
     Arguments args;
     if (!parse(argc, argv, args)) {
         std::cerr << kUsage;
