@@ -30,6 +30,8 @@ bool GarminLink::refill() {
     return end_ > 0;
 }
 
+// The answer must be whole within the limit: bytes that never make a frame
+// (a receiver at another speed, noise) end the wait as silence does.
 const Packet& GarminLink::readPacket() {
     watchKeys();
     int badInARow = 0;
@@ -45,11 +47,13 @@ const Packet& GarminLink::readPacket() {
                     if (++badInARow == kBadFramesInARow)
                         throw LinkStopped(Reason::transmissionError, "damaged frames");
                     send(negativeAcknowledgement(lexer_.badFrameId()));
+                    deadline = clock_.now() + kSilenceLimit;
                     break;
             }
         }
+        // A line that never runs dry would never reach the wait below.
         if (refill()) {
-            deadline = clock_.now() + kSilenceLimit;
+            watchKeys();
             continue;
         }
         auto left = deadline - clock_.now();

@@ -16,8 +16,9 @@
 
 namespace plotkeep::gps {
 
-// While an answer is awaited, this long without a byte means the receiver
-// is off, unplugged or not listening.
+// While an answer is awaited, this long without it means the receiver is
+// off, unplugged or not listening. The longest frame takes half a second at
+// 9600 baud.
 inline constexpr auto kSilenceLimit = std::chrono::seconds(10);
 // This many damaged frames in a row and the line is taken to be useless.
 inline constexpr int kBadFramesInARow = 5;
@@ -39,7 +40,7 @@ public:
 
     // The next frame with a good checksum. A damaged frame is answered with
     // a NAK so that the receiver sends it again. Throws LinkStopped: no
-    // byte for kSilenceLimit, Escape pressed, kBadFramesInARow damaged
+    // frame within kSilenceLimit, Escape pressed, kBadFramesInARow damaged
     // frames, the device gone.
     const Packet& readPacket();
 
