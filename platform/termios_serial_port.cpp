@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -154,6 +155,8 @@ std::unique_ptr<SerialPort> TermiosSerialPorts::open(PortChoice port, LinkConfig
     if (fd < 0) throw PortUnavailable(errnoText(path));
     try {
         if (!::isatty(fd)) throw PortUnavailable(path + ": not a serial port");
+        // Two programs reading one receiver would each get half its bytes.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw PortUnavailable(path + ": in use");
         setRaw(fd, config, path);
         setModemLines(fd);
         return std::make_unique<TermiosSerialPort>(fd, speedOf(config));

@@ -272,6 +272,24 @@ TEST_F(DownloadOverPty, PortPassesEveryByteUnchanged) {
     EXPECT_EQ(seen, all);
 }
 
+TEST_F(DownloadOverPty, PortInUseIsNotAvailable) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(3);
+    startReceiver(options);
+    {
+        auto first = ports.open(platform::PortChoice::com1, platform::LinkConfig::textLink);
+        EXPECT_THROW(ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink),
+                     platform::PortUnavailable);
+        console->type("2");
+        console->typeLater(" ");
+        platform::Devices devices{*console, ports, clock};
+        downloadFromGps(devices, settings);
+        EXPECT_EQ(console->row(14), "Serial port not available !");
+    }
+    download('2', "FREE.PLK");
+    EXPECT_EQ(readFile("FREE.PLK"), plkOf(options.track));
+}
+
 TEST(SerialPortNames, Com1IsTheLocalFileWhenThereIsOne) {
     TempDir dir;
     EXPECT_EQ(platform::devicePathOf(platform::PortChoice::com1), "/dev/ttyS0");
