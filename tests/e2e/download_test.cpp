@@ -69,8 +69,10 @@ protected:
         writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
     }
 
-    TmuxSession& start(GpsSim& sim) {
-        std::filesystem::create_symlink(sim.path(), dir.path() / "COM1");
+    TmuxSession& start(GpsSim& sim) { return start(sim.path()); }
+
+    TmuxSession& start(const std::string& device) {
+        std::filesystem::create_symlink(device, dir.path() / "COM1");
         TmuxSession::Options options;
         options.directory = dir.path();
         options.command = {PLOTKEEP_BINARY};
@@ -114,6 +116,14 @@ TEST_F(DownloadOnTerminal, EscapeEndsASlowTransfer) {
     ASSERT_TRUE(tmux.waitForRow(6, "1% complete...")) << tmux.capture();
     tmux.sendKey("Escape");
     ASSERT_TRUE(tmux.waitForRow(9, "Download aborted !")) << tmux.capture();
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+}
+
+TEST_F(DownloadOnTerminal, PortThatCannotBeOpened) {
+    TmuxSession& tmux = start("/nonexistent/ttyUSB0");
+    tmux.type("13");
+    ASSERT_TRUE(tmux.waitForRow(14, "Serial port not available !")) << tmux.capture();
     tmux.type(" ");
     ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
 }
