@@ -9,8 +9,6 @@
 namespace plotkeep::convert {
 namespace {
 
-constexpr const char* kDownloadedTrack = "temp.plk";
-
 // The conversion both entries share, from opening the source to closing the
 // target. The caller writes the closing message.
 void writeTrackFile(platform::Console& console, const FileNames& names) {
@@ -52,10 +50,10 @@ void convertPlkToPcx5(platform::Console& console) {
     finish(console, 2, text::kConversionComplete);
 }
 
-void convertDownloadedTrack(platform::Console& console, const std::string& target) {
-    writeTrackFile(console, {kDownloadedTrack, target});
+void convertDownloadedTrack(platform::Console& console, const std::string& received,
+                            const std::string& target) {
+    writeTrackFile(console, {received, target});
     finish(console, 3, text::kDownloadComplete);
-    platform::removeFile(kDownloadedTrack);
 }
 
 }  // namespace plotkeep::convert

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace plotkeep::platform {
@@ -218,6 +219,17 @@ void OutputFile::close() {
     fd_ = -1;
     target_.complete();
 }
+
+TemporaryFile::TemporaryFile() {
+    // mkostemps fills in the X's and creates the file with O_EXCL.
+    std::string pattern = "plotkeep-XXXXXX.tmp";
+    int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (fd < 0) fail(errno, false, pattern);
+    ::close(fd);
+    name_ = pattern;
+}
+
+TemporaryFile::~TemporaryFile() { ::unlink(name_.c_str()); }
 
 bool identityOf(const std::string& name, FileIdentity& identity) {
     struct stat info {};

@@ -101,6 +101,23 @@ private:
     std::size_t used_ = 0;
 };
 
+// A file of the program's own in the current directory, under a name no
+// other file has: created exclusively, so it never takes over a user's file,
+// and deleted by the destructor on every way out.
+class TemporaryFile {
+public:
+    // Throws FileError when no file can be created here.
+    TemporaryFile();
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
 // The identity of an existing file, or nothing when the name names none.
 bool identityOf(const std::string& name, FileIdentity& identity);
 

@@ -1,9 +1,18 @@
 #pragma once
 // The serial ports of this machine, through termios.
+//
+// COM1 is the file "COM1" in the current directory when there is one (a
+// symlink to /dev/ttyUSB0, say, or to a pseudo-terminal), otherwise
+// /dev/ttyS0; COM2 likewise with "COM2" and /dev/ttyS1.
+
+#include <string>
 
 #include "platform/serial_port.h"
 
 namespace plotkeep::platform {
+
+// The device a port choice stands for, decided afresh at each open.
+std::string devicePathOf(PortChoice port);
 
 class TermiosSerialPorts final : public SerialPorts {
 public:

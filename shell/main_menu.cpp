@@ -1,4 +1,5 @@
 #include "convert/conversion_menu.h"
+#include "gps/download.h"
 #include "shell/app.h"
 #include "shell/texts.h"
 #include "tracklog/tracklog.h"
@@ -35,9 +36,10 @@ void mainMenu(platform::Devices& devices, formats::Settings& settings) {
     platform::Console& console = devices.console;
     for (;;) {
         drawMainMenu(console);
-        // The download is not part of this build yet; its key is taken like
-        // any other key the menu ignores.
-        switch (platform::readChoice(console, "2345")) {
+        switch (platform::readChoice(console, "12345")) {
+            case '1':
+                runActivity(console, [&] { gps::downloadFromGps(devices, settings); });
+                break;
             case '2':
                 runActivity(console, [&] { tracklog::realtimeTracklog(devices, settings); });
                 break;

@@ -80,22 +80,11 @@ protected:
         FakeConsole console;
         const ConverterCase& c = GetParam();
         formats::Settings settings = formats::defaultSettings();
-        // The download's entry deletes its source once it is done.
         if (!fs::exists(sourceName(c.source)))
             writeFile(sourceName(c.source), sourceBytes(c.source));
         if (c.source == Source::DownloadedTrack) {
-            // Its source has a fixed name: the faulty one takes it for the run.
-            bool standIn = source != sourceName(c.source);
-            if (standIn) {
-                fs::rename(sourceName(c.source), "real.plk");
-                fs::rename(source, sourceName(c.source));
-            }
             console.type(" ");
-            runConverter(console, [&] { convertDownloadedTrack(console, target); });
-            if (standIn) {
-                fs::rename(sourceName(c.source), source);
-                fs::rename("real.plk", sourceName(c.source));
-            }
+            runConverter(console, [&] { convertDownloadedTrack(console, source, target); });
         } else {
             console.type(c.menuKeys + source + "\r" + target + "\r");
             if (c.asksForWaypoints) console.type(waypoints + "\r");

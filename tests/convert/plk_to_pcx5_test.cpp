@@ -110,18 +110,13 @@ TEST_F(PlkToPcx5, FullDiskAtCloseIsNotReportedAsComplete) {
     EXPECT_EQ(console.beeps(), 1);
 }
 
-TEST_F(PlkToPcx5, DownloadedTrackIsConvertedUnderTheNameAsGivenAndDeletedAfterTheKey) {
-    writeFile("temp.plk", plkFile(kGoldenTrack));
-    EXPECT_FALSE(runConverter(console, [&] { convertDownloadedTrack(console, "TRACK"); }));
+TEST_F(PlkToPcx5, DownloadedTrackIsConvertedUnderTheNameAsGiven) {
+    writeFile("received.tmp", plkFile(kGoldenTrack));
+    EXPECT_FALSE(
+        runConverter(console, [&] { convertDownloadedTrack(console, "received.tmp", "TRACK"); }));
     EXPECT_EQ(readFile("TRACK"), golden("track.trk"));
     EXPECT_EQ(console.row(3), "Converting .");
     EXPECT_EQ(console.row(6), "Download complete !");
-    EXPECT_TRUE(std::filesystem::exists("temp.plk"));
-
-    FakeConsole keyed;
-    keyed.type(" ");
-    EXPECT_TRUE(runConverter(keyed, [&] { convertDownloadedTrack(keyed, "TRACK"); }));
-    EXPECT_FALSE(std::filesystem::exists("temp.plk"));
 }
 
 }  // namespace

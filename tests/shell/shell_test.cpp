@@ -111,6 +111,20 @@ TEST(MainMenu, IgnoresEveryOtherKeyAndEndsWithFive) {
     EXPECT_EQ(ending.row(2), "");  // the screen is cleared on the way out
 }
 
+TEST(MainMenu, OneStartsTheDownloadWhoseReturnComesBack) {
+    TempDir dir;
+    writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    FakeConsole console;
+    console.type("1");
+    EXPECT_FALSE(runScript(console));
+    EXPECT_EQ(console.row(2), "Download from GPS ...");
+
+    FakeConsole back;
+    back.type("14");
+    EXPECT_FALSE(runScript(back));
+    expectMainMenu(back);
+}
+
 // The setup screen after "4", with a settings file of the given values.
 class SetupMenu : public ::testing::Test {
 protected:

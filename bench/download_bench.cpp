@@ -1,0 +1,102 @@
+// The track download over a simulated 9600-baud line: the real termios port
+// on a pseudo-terminal, the simulated receiver pacing every byte at 10 bits,
+// in both directions. Reports the whole transfer time against the time the
+// bytes alone need on the wire, and how long the host takes to acknowledge
+// a data packet once its last byte has come.
+//
+//   plotkeep_download_bench [points] [baud]      (default 1000 9600)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/settings_file.h"
+#include "gps/download.h"
+#include "platform/termios_serial_port.h"
+#include "shell/app.h"
+#include "sim/receiver.h"
+#include "sim/sim_console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace plotkeep;
+using namespace std::chrono;
+
+struct Result {
+    double transferSeconds;
+    double wireSeconds;
+    std::vector<nanoseconds> turnarounds;
+    bool complete;
+};
+
+Result run(std::size_t points, unsigned baud) {
+    sim::ReceiverOptions options;
+    options.track = sim::walkingTrack(points);
+    options.baud = baud;
+    sim::SimulatedReceiver receiver(options);
+    fs::remove("COM1");
+    fs::create_symlink(receiver.path(), "COM1");
+
+    sim::SimConsole console(receiver, nullptr);
+    platform::TermiosSerialPorts ports;
+    platform::SteadyClock clock;
+    platform::Devices devices{console, ports, clock};
+    formats::Settings settings = formats::defaultSettings();
+    console.type("2BENCH.PLK\r");
+    console.typeLater(" ");
+
+    auto start = steady_clock::now();
+    shell::runActivity(console, [&] { gps::downloadFromGps(devices, settings); });
+    auto end = steady_clock::now();
+    receiver.serviceUntilQuiet();
+
+    double perByte = baud == 0 ? 0.0 : 10.0 / baud;
+    return {duration<double>(end - start).count(),
+            static_cast<double>(receiver.bytesOnWire()) * perByte, receiver.ackTurnarounds(),
+            console.row(9) == "Download complete !"};
+}
+
+double micros(nanoseconds d) { return static_cast<double>(d.count()) / 1000.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t points = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    unsigned baud = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 9600;
+
+    std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    fs::path previous = fs::current_path();
+    fs::current_path(pattern);
+
+    Result paced = run(points, baud);
+    Result unpaced = run(points, 0);
+
+    fs::current_path(previous);
+    fs::remove_all(pattern);
+    if (!paced.complete || !unpaced.complete) {
+        std::fprintf(stderr, "download_bench: a download did not complete\n");
+        return 1;
+    }
+
+    std::vector<nanoseconds> acks = paced.turnarounds;
+    std::sort(acks.begin(), acks.end());
+    std::printf("%zu track points at %u baud, 10 bits a byte\n", points, baud);
+    std::printf("  transfer          %8.3f s\n", paced.transferSeconds);
+    std::printf("  wire-time limit   %8.3f s   (every byte both ways, back to back)\n",
+                paced.wireSeconds);
+    std::printf("  overhead          %8.2f %%\n",
+                100.0 * (paced.transferSeconds - paced.wireSeconds) / paced.wireSeconds);
+    if (!acks.empty())
+        std::printf("  ACK turnaround    median %.0f us, max %.0f us (%zu ACKs)\n",
+                    micros(acks[acks.size() / 2]), micros(acks.back()), acks.size());
+    std::printf("unpaced pseudo-terminal: %zu points in %.3f s\n", points, unpaced.transferSeconds);
+    return 0;
+}

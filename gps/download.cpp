@@ -1,0 +1,303 @@
+// The download: menu, target name, the Garmin exchange, the records stored
+// as they come, the closing message.
+//
+// The exchange, host on the left:
+//
+//   product request      ->
+//                        <-  ACK, product data (255)
+//   ACK 255, product req ->
+//                        <-  ACK, product data
+//   ACK 255, command     ->
+//                        <-  ACK, records (27: the count of data packets)
+//   ACK 27               ->
+//                        <-  data (34 track point, 35 waypoint)
+//   ACK of the data      ->  ... one data packet per ACK ...
+//                        <-  transfer complete (12)
+//   ACK 12               ->
+
+#include "gps/download.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/conversion_menu.h"
+#include "formats/number_text.h"
+#include "formats/pcx5.h"
+#include "formats/plk.h"
+#include "formats/point_text.h"
+#include "gps/garmin_link.h"
+#include "gps/packets.h"
+#include "gps/texts.h"
+#include "platform/files.h"
+#include "platform/prompt.h"
+
+namespace plotkeep::gps {
+namespace {
+
+using platform::Console;
+
+// Ends after the message of a download that could not go on.
+struct Refused {};
+
+bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints; }
+
+std::optional<DownloadChoice> askChoice(Console& console) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kMenuTitle);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kMenuWaypoints);
+    console.writeLine();
+    console.writeLine(text::kMenuTrackPlk);
+    console.writeLine();
+    console.writeLine(text::kMenuTrackPcx5);
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(text::kMenuReturn);
+    switch (platform::readChoice(console, "1234")) {
+        case '1':
+            return DownloadChoice::Waypoints;
+        case '2':
+            return DownloadChoice::TrackPlk;
+        case '3':
+            return DownloadChoice::TrackPcx5;
+    }
+    return std::nullopt;
+}
+
+std::string askTarget(Console& console, DownloadChoice choice) {
+    console.writeLine();
+    console.writeLine();
+    console.writeLine();
+    console.writeLine(isTrack(choice) ? text::kTrackTo : text::kWaypointsTo);
+    console.writeLine();
+    console.writeLine();
+    switch (choice) {
+        case DownloadChoice::TrackPlk:
+            return platform::promptLine(console, text::kPromptPlk);
+        case DownloadChoice::TrackPcx5:
+            return platform::promptLine(console, text::kPromptTrk);
+        case DownloadChoice::Waypoints:
+            break;
+    }
+    return platform::promptLine(console, text::kPromptWpt);
+}
+
+void showHeader(Console& console, DownloadChoice choice, const std::string& target) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
+                      target + std::string(text::kHeaderEnd));
+}
+
+void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
+    double percent = formats::floorOf(recordCounter * 100.0 / expectedRecords);
+    console.moveTo(text::kProgressRow, 1);
+    console.writeLine(formats::signStripped(formats::numberText(static_cast<float>(percent))) +
+                      std::string(text::kPercentComplete));
+}
+
+void showMessage(Console& console, std::string_view message) {
+    console.beep();
+    console.moveTo(text::kMessageRow, 1);
+    console.writeLine(message);
+    platform::waitForAnyKey(console);
+}
+
+std::string_view messageOf(LinkStopped::Reason reason) {
+    switch (reason) {
+        case LinkStopped::Reason::aborted:
+            return text::kAborted;
+        case LinkStopped::Reason::transmissionError:
+            return text::kTransmissionError;
+        case LinkStopped::Reason::noAnswer:
+        case LinkStopped::Reason::hungUp:
+            break;
+    }
+    return text::kNoAnswer;
+}
+
+// The receiver answers a product request with an ACK and its product data;
+// some send a protocol array after it. Everything up to the product data is
+// passed over.
+void awaitProductData(GarminLink& link) {
+    while (link.readPacket().id != pid::kProductData) {
+    }
+}
+
+// The count of data packets to come, from the records packet that follows
+// the ACK of the command; nothing when another packet comes in its place.
+std::optional<unsigned> awaitRecords(GarminLink& link) {
+    for (;;) {
+        const Packet& packet = link.readPacket();
+        if (packet.id == pid::kRecords && packet.size == 2) return packet.word(0);
+        if (packet.id != pid::kAck && packet.id != pid::kProductData &&
+            packet.id != pid::kProtocolArray)
+            return std::nullopt;
+    }
+}
+
+// A D300 track point: latitude and longitude as 32-bit values, 2^31 = 180
+// degrees, of which the PLK record keeps the upper three bytes; the time in
+// seconds since 31 December 1989; the new-track flag.
+formats::PackedTrackRecord trackRecordOf(const Packet& packet) {
+    const auto& d = packet.bytes;
+    formats::PackedTrackRecord record;
+    record.latitude = {d[1], d[2], d[3]};
+    record.longitude = {d[5], d[6], d[7]};
+    record.time = {d[8], d[9], d[10], d[11]};
+    record.flag = d[12];
+    return record;
+}
+
+// A D100 waypoint: identifier (6), latitude (4), longitude (4), a 4-byte
+// field taken as the time, comment (40).
+void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
+    const auto& d = packet.bytes;
+    auto text = [&](std::size_t at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(d.data()) + at, length);
+    };
+    formats::PointText point = formats::formatPoint({d[7], d[8], d[9]}, {d[11], d[12], d[13]},
+                                                    {d[14], d[15], d[16], d[17]});
+    formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
+}
+
+class Download {
+public:
+    Download(platform::Devices& devices, DownloadChoice choice,
+             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out)
+        : console_(devices.console),
+          choice_(choice),
+          packets_(preparePackets(choice)),
+          port_(std::move(port)),
+          link_(*port_, devices.console, devices.clock),
+          out_(out) {}
+
+    // Runs the exchange to the ACK of the transfer complete packet and
+    // closes the port. Returns false for a refused record count.
+    bool run() {
+        link_.send(withLineEnd(packets_.productRequest));
+        awaitProductData(link_);
+        link_.send(packets_.ackProductThenRequest);
+        awaitProductData(link_);
+        link_.send(packets_.ackProductThenCommand);
+        std::optional<unsigned> expected = awaitRecords(link_);
+        if (!expected || *expected == 0) return false;
+        expectedRecords_ = *expected;
+        link_.send(packets_.ackRecords);
+        for (;;) {
+            const Packet& packet = link_.readPacket();
+            if (packet.id == pid::kTransferComplete) break;
+            ++recordCounter_;
+            showProgress(console_, recordCounter_, expectedRecords_);
+            store(packet);
+        }
+        link_.send(packets_.ackTransferComplete);
+        closePort();
+        return true;
+    }
+
+    void closePort() { port_.reset(); }
+
+private:
+    static Bytes withLineEnd(Bytes bytes) {
+        bytes.push_back('\r');
+        return bytes;
+    }
+
+    // Stores a data packet of the kind the choice asked for; any other
+    // packet is passed over. Each is acknowledged, so the next one comes.
+    void store(const Packet& packet) {
+        if (isTrack(choice_) && packet.id == pid::kTrackPoint && packet.size == kTrackPointSize) {
+            formats::writePlkRecord(out_, trackRecordOf(packet));
+        } else if (!isTrack(choice_) && packet.id == pid::kWaypoint &&
+                   packet.size == kWaypointSize) {
+            if (!headerWritten_) {
+                formats::writePcx5Header(out_);
+                formats::writeWaypointHeader(out_);
+                headerWritten_ = true;
+            }
+            writeWaypoint(out_, packet);
+        }
+        bool isData = packet.id == (isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint);
+        link_.send(isData ? packets_.ackData : acknowledgement(packet.id));
+    }
+
+    Console& console_;
+    DownloadChoice choice_;
+    PreparedPackets packets_;
+    std::unique_ptr<platform::SerialPort> port_;
+    GarminLink link_;
+    platform::OutputFile& out_;
+    unsigned expectedRecords_ = 0;
+    unsigned recordCounter_ = 0;
+    bool headerWritten_ = false;
+};
+
+platform::PortChoice portOf(const formats::Settings& settings) {
+    return settings.intf == "2" ? platform::PortChoice::com2 : platform::PortChoice::com1;
+}
+
+}  // namespace
+
+void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
+    Console& console = devices.console;
+    std::optional<DownloadChoice> choice = askChoice(console);
+    if (!choice) return;
+
+    std::unique_ptr<platform::SerialPort> port;
+    try {
+        port = devices.ports.open(portOf(settings), platform::LinkConfig::binaryLink);
+    } catch (const platform::PortUnavailable&) {
+        console.writeLine(text::kPortNotAvailable);
+        console.beep();
+        platform::waitForAnyKey(console);
+        return;
+    }
+
+    std::string target = askTarget(console, *choice);
+    // A PCX5 track is received into a PLK file of its own and converted.
+    std::optional<platform::TemporaryFile> received;
+    if (*choice == DownloadChoice::TrackPcx5) received.emplace();
+    std::optional<platform::OutputFile> file;
+    if (received)
+        file.emplace(received->name(), platform::WriteMode::direct);
+    else
+        file.emplace(target);
+    platform::OutputFile& out = *file;
+    showHeader(console, *choice, target);
+
+    Download download(devices, *choice, std::move(port), out);
+    try {
+        if (!download.run()) {
+            console.beep();
+            console.writeLine();
+            console.writeLine();
+            console.writeLine();
+            console.writeLine();
+            console.writeLine(text::kImproperRecords);
+            platform::waitForAnyKey(console);
+            download.closePort();
+            out.close();
+            return;
+        }
+    } catch (const LinkStopped& stop) {
+        download.closePort();
+        showMessage(console, messageOf(stop.reason));
+        return;
+    }
+
+    if (isTrack(*choice)) formats::writePlkEndMarker(out);
+    out.close();
+    if (received) {
+        convert::convertDownloadedTrack(console, received->name(), target);
+        return;
+    }
+    showMessage(console, text::kDownloadComplete);
+}
+
+}  // namespace plotkeep::gps

@@ -1,0 +1,48 @@
+#pragma once
+// The packets the host sends, and the ids of the ones it receives.
+
+#include <cstdint>
+#include <vector>
+
+namespace plotkeep::gps {
+
+// Packet ids of the Garmin link protocol as this program uses them.
+namespace pid {
+inline constexpr std::uint8_t kAck = 6;
+inline constexpr std::uint8_t kCommand = 10;
+inline constexpr std::uint8_t kTransferComplete = 12;
+inline constexpr std::uint8_t kNak = 21;
+inline constexpr std::uint8_t kRecords = 27;
+inline constexpr std::uint8_t kTrackPoint = 34;
+inline constexpr std::uint8_t kWaypoint = 35;
+inline constexpr std::uint8_t kProtocolArray = 253;
+inline constexpr std::uint8_t kProductRequest = 254;
+inline constexpr std::uint8_t kProductData = 255;
+}  // namespace pid
+
+// Data sizes of the records this program stores: D300 track points and
+// D100 waypoints.
+inline constexpr std::uint8_t kTrackPointSize = 13;
+inline constexpr std::uint8_t kWaypointSize = 58;
+
+enum class DownloadChoice { Waypoints, TrackPlk, TrackPcx5 };
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What one download sends, built once when it starts.
+struct PreparedPackets {
+    Bytes productRequest;         // 10 FE 01 20 E1 10 03
+    Bytes ackProductThenRequest;  // ACK of 255, then productRequest
+    Bytes ackProductThenCommand;  // ACK of 255, then command 6 (track) or 7
+    Bytes ackRecords;             // 10 06 02 1B 00 DD 10 03
+    Bytes ackData;                // ACK of 34 (track) or 35 (waypoints)
+    Bytes ackTransferComplete;    // 10 06 02 0C 00 EC 10 03
+};
+
+PreparedPackets preparePackets(DownloadChoice choice);
+
+// An acknowledgement (id 6) or a negative one (id 21) of the packet id.
+Bytes acknowledgement(std::uint8_t id);
+Bytes negativeAcknowledgement(std::uint8_t id);
+
+}  // namespace plotkeep::gps

@@ -1,0 +1,132 @@
+// The download on a real terminal: build/plotkeep under tmux with COM1
+// linked to the pseudo-terminal of build/gps-sim.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::e2e {
+namespace {
+
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+
+const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
+
+// gps-sim running in the background for one test; the first line it prints
+// is its device.
+class GpsSim {
+public:
+    explicit GpsSim(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::freopen("/dev/null", "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(PLOTKEEP_GPS_SIM)};
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+        ::close(out[0]);
+    }
+    ~GpsSim() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    GpsSim(const GpsSim&) = delete;
+    GpsSim& operator=(const GpsSim&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+class DownloadOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    }
+
+    TmuxSession& start(GpsSim& sim) { return start(sim.path()); }
+
+    TmuxSession& start(const std::string& device) {
+        std::filesystem::create_symlink(device, dir.path() / "COM1");
+        TmuxSession::Options options;
+        options.directory = dir.path();
+        options.command = {PLOTKEEP_BINARY};
+        session.emplace(options);
+        EXPECT_TRUE(session->waitForRow(7, " (1)...Download Data from GPS"));
+        return *session;
+    }
+
+    TempDir dir;
+    std::optional<TmuxSession> session;
+};
+
+TEST_F(DownloadOnTerminal, TrackToPcx5FromTheMenus) {
+    GpsSim sim({"--track", "120"});
+    ASSERT_FALSE(sim.path().empty());
+    TmuxSession& tmux = start(sim);
+    tmux.type("1");
+    ASSERT_TRUE(tmux.waitForRow(2, "Download from GPS ...")) << tmux.capture();
+    tmux.type("3");
+    ASSERT_TRUE(tmux.waitForRow(17, "Download TRACK to ...")) << tmux.capture();
+    tmux.type("WALK.TRK");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(12, "Download complete !")) << tmux.capture();
+    EXPECT_EQ(tmux.row(2), "Download TRACK to <WALK.TRK>");
+    EXPECT_EQ(tmux.row(6), "100% complete...");
+    EXPECT_EQ(tmux.row(9), "Converting ....");
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    EXPECT_EQ(readFile(dir.path() / "WALK.TRK"),
+              readFile(std::filesystem::path(PLOTKEEP_GOLDEN) / "gps" / "walk.trk"));
+}
+
+// At 9600 baud the transfer takes seconds: the screen follows it, and
+// Escape ends it at once.
+TEST_F(DownloadOnTerminal, EscapeEndsASlowTransfer) {
+    GpsSim sim({"--track", "3000", "--baud", "9600"});
+    ASSERT_FALSE(sim.path().empty());
+    TmuxSession& tmux = start(sim);
+    tmux.type("12SLOW.PLK");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(6, "1% complete...")) << tmux.capture();
+    tmux.sendKey("Escape");
+    ASSERT_TRUE(tmux.waitForRow(9, "Download aborted !")) << tmux.capture();
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+}
+
+TEST_F(DownloadOnTerminal, PortThatCannotBeOpened) {
+    TmuxSession& tmux = start("/nonexistent/ttyUSB0");
+    tmux.type("13");
+    ASSERT_TRUE(tmux.waitForRow(14, "Serial port not available !")) << tmux.capture();
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+}
+
+}  // namespace
+}  // namespace plotkeep::e2e

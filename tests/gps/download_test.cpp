@@ -1,0 +1,357 @@
+// The download through the real termios port over a pseudo-terminal, with
+// the simulated receiver on the other side, run in the same poll().
+
+#include "gps/download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/fake_serial_port.h"
+#include "platform/termios_serial_port.h"
+#include "shell/app.h"
+#include "sim/receiver.h"
+#include "sim/sim_console.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::gps {
+namespace {
+
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+using sim::ReceiverOptions;
+using sim::SimulatedReceiver;
+using sim::TrackPoint;
+
+std::string golden(const std::string& name) {
+    return readFile(std::filesystem::path(PLOTKEEP_GOLDEN) / "gps" / name);
+}
+
+// The PLK file the points must give: the upper three bytes of latitude and
+// longitude, the time and the flag, then the end marker.
+std::string plkOf(const std::vector<TrackPoint>& points) {
+    std::string bytes;
+    auto put = [&](std::uint32_t value, int from, int to) {
+        for (int i = from; i < to; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    for (const TrackPoint& p : points) {
+        put(static_cast<std::uint32_t>(p.latitude), 1, 4);
+        put(static_cast<std::uint32_t>(p.longitude), 1, 4);
+        put(p.time, 0, 4);
+        bytes.push_back(static_cast<char>(p.newTrack));
+    }
+    return bytes + "00000000000";
+}
+
+bool leftoverTemporaryFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().starts_with("plotkeep-")) return true;
+    return false;
+}
+
+class DownloadOverPty : public ::testing::Test {
+protected:
+    void SetUp() override { settings = formats::defaultSettings(); }
+
+    SimulatedReceiver& startReceiver(ReceiverOptions options) {
+        receiver = std::make_unique<SimulatedReceiver>(std::move(options));
+        std::filesystem::remove("COM1");
+        std::filesystem::create_symlink(receiver->path(), "COM1");
+        if (console)
+            console->use(*receiver);
+        else
+            console = std::make_unique<sim::SimConsole>(*receiver, &clock);
+        return *receiver;
+    }
+
+    // One download from the menu key to the closing message's key.
+    void download(char key, const std::string& name) {
+        console->type(std::string(1, key) + name + "\r");
+        console->typeLater(" ");
+        platform::Devices devices{*console, ports, clock};
+        shell::runActivity(*console, [&] { downloadFromGps(devices, settings); });
+        EXPECT_FALSE(console->keysLeft());
+        // The last ACK went out after the program's last wait.
+        receiver->serviceUntilQuiet();
+    }
+
+    TempDir dir;
+    platform::FakeClock clock;
+    platform::TermiosSerialPorts ports;
+    formats::Settings settings;
+    std::unique_ptr<SimulatedReceiver> receiver;
+    std::unique_ptr<sim::SimConsole> console;
+};
+
+// 16 points: the records packet carries a stuffed count.
+TEST_F(DownloadOverPty, TrackToPlk) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(16);
+    startReceiver(options);
+    download('2', "TRACK.PLK");
+    EXPECT_EQ(readFile("TRACK.PLK"), plkOf(options.track));
+    EXPECT_EQ(console->row(2), "Download TRACK to <TRACK.PLK>");
+    EXPECT_EQ(console->row(6), "100% complete...");
+    EXPECT_EQ(console->row(9), "Download complete !");
+    EXPECT_EQ(console->beeps(), 1);
+    EXPECT_EQ(receiver->transfersCompleted(), 1);
+    EXPECT_EQ(receiver->naksReceived(), 0);
+}
+
+TEST_F(DownloadOverPty, TrackToPcx5) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(120);
+    startReceiver(options);
+    download('3', "TRACK.TRK");
+    EXPECT_EQ(readFile("TRACK.TRK"), golden("walk.trk"));
+    EXPECT_EQ(console->row(2), "Download TRACK to <TRACK.TRK>");
+    EXPECT_EQ(console->row(6), "100% complete...");
+    EXPECT_EQ(console->row(9), "Converting ....");
+    EXPECT_EQ(console->row(12), "Download complete !");
+    EXPECT_FALSE(leftoverTemporaryFiles());
+}
+
+TEST_F(DownloadOverPty, WaypointsToPcx5) {
+    ReceiverOptions options;
+    options.productId = 13;
+    options.waypoints = sim::someWaypoints(7);
+    startReceiver(options);
+    download('1', "POINTS.WPT");
+    EXPECT_EQ(readFile("POINTS.WPT"), golden("points.wpt"));
+    EXPECT_EQ(console->row(2), "Download WAYPOINTS to <POINTS.WPT>");
+    EXPECT_EQ(console->row(9), "Download complete !");
+}
+
+// The old download wrote "temp.plk" in the user's directory and deleted it.
+TEST_F(DownloadOverPty, UsersTempPlkSurvivesAPcx5Download) {
+    writeFile("temp.plk", "the user's own file");
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(3);
+    startReceiver(options);
+    download('3', "T.TRK");
+    EXPECT_EQ(console->row(12), "Download complete !");
+    EXPECT_EQ(readFile("temp.plk"), "the user's own file");
+    EXPECT_FALSE(leftoverTemporaryFiles());
+}
+
+TEST_F(DownloadOverPty, EveryPointOfAStuffedRandomTrackArrives) {
+    ReceiverOptions options;
+    options.track = sim::stuffedTrack(2000, 1998);
+    startReceiver(options);
+    download('2', "STUFFED.PLK");
+    EXPECT_EQ(readFile("STUFFED.PLK"), plkOf(options.track));
+    EXPECT_EQ(receiver->naksReceived(), 0);
+    EXPECT_EQ(console->row(9), "Download complete !");
+}
+
+// Counts whose records packet is stuffed (16, 4112: a 10h byte; 211, 466: a
+// checksum of 10h), and a single point, which the old download refused.
+class RecordCounts : public DownloadOverPty, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RecordCounts, AllPointsArrive) {
+    ReceiverOptions options;
+    options.track = sim::stuffedTrack(GetParam(), static_cast<unsigned>(GetParam()));
+    startReceiver(options);
+    download('2', "N.PLK");
+    EXPECT_EQ(readFile("N.PLK"), plkOf(options.track));
+    EXPECT_EQ(console->row(6), "100% complete...");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stuffed, RecordCounts, ::testing::Values(1, 16, 211, 466, 4112));
+
+TEST_F(DownloadOverPty, DamagedPacketsAreAskedForAgain) {
+    ReceiverOptions options;
+    options.track = sim::stuffedTrack(40, 3);
+    options.corruptOnce = {0, 5, 6, 39};
+    startReceiver(options);
+    download('2', "NAK.PLK");
+    EXPECT_EQ(readFile("NAK.PLK"), plkOf(options.track));
+    EXPECT_EQ(receiver->naksReceived(), 4);
+    EXPECT_EQ(console->row(9), "Download complete !");
+}
+
+TEST_F(DownloadOverPty, FiveDamagedFramesInARowEndTheDownload) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(20);
+    options.corruptAlways = {7};
+    startReceiver(options);
+    download('2', "BAD.PLK");
+    EXPECT_EQ(console->row(9), "Transmission error !");
+    EXPECT_EQ(receiver->naksReceived(), 4);
+}
+
+// Each way a transfer can stop half-way leaves the port closed: the next
+// download from the same device works.
+struct Interruption {
+    const char* name;
+    std::optional<std::size_t> silentAfter;
+    std::optional<std::size_t> escapeAfter;
+    const char* message;
+};
+
+void PrintTo(const Interruption& i, std::ostream* out) { *out << i.name; }
+
+class Interrupted : public DownloadOverPty, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(Interrupted, EndsWithItsMessageAndTheNextDownloadWorks) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(30);
+    options.silentAfter = GetParam().silentAfter;
+    startReceiver(options);
+    if (GetParam().escapeAfter) console->pressEscapeAfter(*GetParam().escapeAfter);
+    writeFile("OLD.PLK", "kept");
+    download('2', "OLD.PLK");
+    EXPECT_EQ(console->row(9), GetParam().message);
+    EXPECT_EQ(console->beeps(), 1);
+
+    download('2', "AGAIN.PLK");
+    EXPECT_EQ(readFile("AGAIN.PLK"), plkOf(options.track));
+    EXPECT_EQ(console->row(9), "Download complete !");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Interrupted,
+    ::testing::Values(
+        Interruption{"silence", 5, std::nullopt, "No answer from GPS !"},
+        Interruption{"silence before the records", 0, std::nullopt, "No answer from GPS !"},
+        Interruption{"escape", std::nullopt, 5, "Download aborted !"},
+        Interruption{"escape before the records", std::nullopt, 0, "Download aborted !"}));
+
+TEST_F(DownloadOverPty, UnpluggedReceiverEndsTheDownload) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(30);
+    options.hangUpAfter = 5;
+    startReceiver(options);
+    download('2', "GONE.PLK");
+    EXPECT_EQ(console->row(9), "No answer from GPS !");
+
+    options.hangUpAfter.reset();
+    startReceiver(options);
+    download('2', "BACK.PLK");
+    EXPECT_EQ(readFile("BACK.PLK"), plkOf(options.track));
+}
+
+TEST_F(DownloadOverPty, NoRecordsIsRefused) {
+    startReceiver({});
+    download('2', "EMPTY.PLK");
+    EXPECT_EQ(console->row(7), "Improper number of records received !");
+    EXPECT_EQ(console->beeps(), 1);
+    EXPECT_EQ(readFile("EMPTY.PLK"), "");
+}
+
+TEST_F(DownloadOverPty, FullDiskClosesThePort) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(30);
+    startReceiver(options);
+    download('2', "/dev/full");
+    EXPECT_EQ(console->row(7), "Disk full !");
+    download('2', "FULL.PLK");
+    EXPECT_EQ(readFile("FULL.PLK"), plkOf(options.track));
+}
+
+// A pseudo-terminal starts cooked: it would echo, turn CR into LF and eat
+// the XON and XOFF bytes 11h and 13h unless the port is set raw.
+TEST_F(DownloadOverPty, PortPassesEveryByteUnchanged) {
+    startReceiver({});
+    std::unique_ptr<platform::SerialPort> port =
+        ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    port->write({reinterpret_cast<const std::uint8_t*>(all.data()), all.size()});
+    // The receiver takes them as noise, without a frame to answer.
+    std::uint8_t got[512];
+    int master = receiver->fd();
+    std::string seen;
+    while (seen.size() < all.size()) {
+        ssize_t n = ::read(master, got, sizeof got);
+        if (n > 0) seen.append(reinterpret_cast<char*>(got), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(seen, all);
+}
+
+TEST_F(DownloadOverPty, PortInUseIsNotAvailable) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(3);
+    startReceiver(options);
+    {
+        auto first = ports.open(platform::PortChoice::com1, platform::LinkConfig::textLink);
+        EXPECT_THROW(ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink),
+                     platform::PortUnavailable);
+        console->type("2");
+        console->typeLater(" ");
+        platform::Devices devices{*console, ports, clock};
+        downloadFromGps(devices, settings);
+        EXPECT_EQ(console->row(14), "Serial port not available !");
+    }
+    download('2', "FREE.PLK");
+    EXPECT_EQ(readFile("FREE.PLK"), plkOf(options.track));
+}
+
+TEST(SerialPortNames, Com1IsTheLocalFileWhenThereIsOne) {
+    TempDir dir;
+    EXPECT_EQ(platform::devicePathOf(platform::PortChoice::com1), "/dev/ttyS0");
+    EXPECT_EQ(platform::devicePathOf(platform::PortChoice::com2), "/dev/ttyS1");
+    std::filesystem::create_symlink("/nowhere", "COM2");
+    EXPECT_EQ(platform::devicePathOf(platform::PortChoice::com2), "COM2");
+    writeFile("COM1", "not a device");
+    EXPECT_EQ(platform::devicePathOf(platform::PortChoice::com1), "COM1");
+    platform::TermiosSerialPorts ports;
+    EXPECT_THROW(ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink),
+                 platform::PortUnavailable);
+    EXPECT_THROW(ports.open(platform::PortChoice::com2, platform::LinkConfig::textLink),
+                 platform::PortUnavailable);
+}
+
+TEST(DownloadMenu, PortNotAvailableWhereTheCursorStands) {
+    TempDir dir;
+    platform::FakeConsole console;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports(&clock);
+    ports.makeUnavailable();
+    platform::Devices devices{console, ports, clock};
+    console.type("x2 ");
+    downloadFromGps(devices, formats::defaultSettings());
+    EXPECT_EQ(console.row(13), "(4)...Return");
+    EXPECT_EQ(console.row(14), "Serial port not available !");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+TEST(DownloadMenu, ReturnLeavesThePortAlone) {
+    platform::FakeConsole console;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports(&clock);
+    platform::Devices devices{console, ports, clock};
+    console.type("59a4");
+    downloadFromGps(devices, formats::defaultSettings());
+    EXPECT_EQ(console.row(2), "Download from GPS ...");
+    EXPECT_EQ(console.row(6), "(1)...Waypoints (PCX5 Format)");
+    EXPECT_EQ(console.row(8), "(2)...TrackLog  (PLK  Format)");
+    EXPECT_EQ(console.row(10), "(3)...TrackLog  (PCX5 Format)");
+    EXPECT_EQ(ports.line().opened(), 0);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+TEST(DownloadMenu, Com2WhenIntfIsTwo) {
+    TempDir dir;
+    platform::FakeConsole console;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports(&clock);
+    platform::Devices devices{console, ports, clock};
+    formats::Settings settings = formats::defaultSettings();
+    settings.intf = "2";
+    console.type("2X.PLK\r\x1b ");
+    downloadFromGps(devices, settings);
+    EXPECT_EQ(ports.line().choice(), platform::PortChoice::com2);
+    EXPECT_EQ(ports.line().config(), platform::LinkConfig::binaryLink);
+    EXPECT_EQ(ports.line().closed(), 1);
+    // The first request goes out with a CR after it.
+    EXPECT_EQ(ports.line().written(), std::string("\x10\xFE\x01\x20\xE1\x10\x03\r", 8));
+    EXPECT_EQ(console.row(9), "Download aborted !");
+}
+
+}  // namespace
+}  // namespace plotkeep::gps

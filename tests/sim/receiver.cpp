@@ -1,0 +1,426 @@
+#include "sim/receiver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace plotkeep::sim {
+namespace {
+
+constexpr std::uint8_t kDle = 0x10;
+constexpr std::uint8_t kEtx = 0x03;
+
+// Packet ids.
+constexpr std::uint8_t kAck = 6;
+constexpr std::uint8_t kCommand = 10;
+constexpr std::uint8_t kComplete = 12;
+constexpr std::uint8_t kNak = 21;
+constexpr std::uint8_t kRecords = 27;
+constexpr std::uint8_t kTrackData = 34;
+constexpr std::uint8_t kWaypointData = 35;
+constexpr std::uint8_t kProductRequest = 254;
+constexpr std::uint8_t kProductData = 255;
+
+constexpr std::uint16_t kTransferTrack = 6;
+constexpr std::uint16_t kTransferWaypoints = 7;
+
+// A frame longer than this is noise.
+constexpr std::size_t kLongestFrame = 600;
+
+// 5 June 1998 12:00 UTC in seconds since 31 December 1989.
+constexpr std::uint32_t kTrackStart = 157852800u + 1251u * 86400u + 12u * 3600u;
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void putText(std::vector<std::uint8_t>& out, const std::string& text, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '));
+}
+
+std::uint8_t checksum(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    unsigned sum = id + static_cast<unsigned>(data.size());
+    for (std::uint8_t b : data) sum += b;
+    return static_cast<std::uint8_t>(-sum);
+}
+
+std::vector<std::uint8_t> trackData(const TrackPoint& p) {
+    std::vector<std::uint8_t> data;
+    put32(data, static_cast<std::uint32_t>(p.latitude));
+    put32(data, static_cast<std::uint32_t>(p.longitude));
+    put32(data, p.time);
+    data.push_back(p.newTrack);
+    return data;
+}
+
+std::vector<std::uint8_t> waypointData(const Waypoint& w) {
+    std::vector<std::uint8_t> data;
+    putText(data, w.identifier, 6);
+    put32(data, static_cast<std::uint32_t>(w.latitude));
+    put32(data, static_cast<std::uint32_t>(w.longitude));
+    put32(data, w.unused);
+    putText(data, w.comment, 40);
+    return data;
+}
+
+TrackPoint pointOf(const std::uint8_t (&b)[13]) {
+    auto word = [&](int at) {
+        return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+               static_cast<std::uint32_t>(b[at + 2]) << 16 |
+               static_cast<std::uint32_t>(b[at + 3]) << 24;
+    };
+    return {static_cast<std::int32_t>(word(0)), static_cast<std::int32_t>(word(4)), word(8), b[12]};
+}
+
+}  // namespace
+
+double degreesOf(std::int32_t semicircles) { return semicircles * (180.0 / 2147483648.0); }
+
+std::int32_t semicirclesOf(double degrees) {
+    return static_cast<std::int32_t>(std::lround(degrees * (2147483648.0 / 180.0)));
+}
+
+SimulatedReceiver::SimulatedReceiver(ReceiverOptions options) : options_(std::move(options)) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
+    const char* name = ::ptsname(master_);
+    if (name == nullptr) throw std::runtime_error("no pseudo-terminal name");
+    path_ = name;
+    // Without a device side open, the master reads as hung up whenever the
+    // host has closed its port.
+    holder_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (holder_ < 0)
+        throw std::runtime_error(std::string("cannot open ") + path_ + ": " + std::strerror(errno));
+}
+
+SimulatedReceiver::~SimulatedReceiver() { hangUp(); }
+
+void SimulatedReceiver::hangUp() {
+    if (holder_ >= 0) ::close(holder_);
+    if (master_ >= 0) ::close(master_);
+    holder_ = master_ = -1;
+    queue_.clear();
+}
+
+std::chrono::nanoseconds SimulatedReceiver::wireTime(std::size_t bytes) const {
+    if (options_.baud == 0) return {};
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10 * 1'000'000'000LL /
+                                    options_.baud);
+}
+
+std::optional<SteadyTime> SimulatedReceiver::nextDue() const {
+    if (queue_.empty()) return std::nullopt;
+    return queue_.front().due;
+}
+
+void SimulatedReceiver::service() {
+    if (master_ < 0) return;
+    std::uint8_t chunk[512];
+    for (;;) {
+        ssize_t got = ::read(master_, chunk, sizeof chunk);
+        if (got > 0) {
+            wireBytes_ += static_cast<std::size_t>(got);
+            for (ssize_t i = 0; i < got && master_ >= 0; ++i) take(chunk[i]);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        break;
+    }
+    flushDue();
+}
+
+void SimulatedReceiver::serviceUntilQuiet(std::chrono::milliseconds quiet) {
+    while (master_ >= 0) {
+        pollfd fd{master_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(quiet.count())) <= 0) return;
+        service();
+    }
+}
+
+// The host's bytes, one at a time: a frame runs from a DLE to the DLE ETX
+// whose DLE is not the second of a doubled pair.
+void SimulatedReceiver::take(std::uint8_t byte) {
+    ++frameWire_;
+    if (!inFrame_) {
+        if (byte == kDle) {
+            inFrame_ = true;
+            afterDle_ = false;
+            frame_.clear();
+            frameWire_ = 1;
+        }
+        return;
+    }
+    if (afterDle_) {
+        afterDle_ = false;
+        if (byte == kDle) {
+            frame_.push_back(kDle);
+        } else if (byte == kEtx) {
+            inFrame_ = false;
+            // id, size, data, checksum
+            if (frame_.size() < 3) return;
+            std::uint8_t id = frame_[0];
+            std::vector<std::uint8_t> data(frame_.begin() + 2, frame_.end() - 1);
+            if (frame_[1] != data.size() || checksum(id, data) != frame_.back()) {
+                send(kNak, {id, 0});
+                return;
+            }
+            handle(id, data, frameWire_);
+        } else {
+            // The DLE was the start of a new frame.
+            frame_.assign(1, byte);
+            frameWire_ = 2;
+        }
+        return;
+    }
+    if (byte == kDle) {
+        afterDle_ = true;
+        return;
+    }
+    frame_.push_back(byte);
+    if (frame_.size() > kLongestFrame) inFrame_ = false;
+}
+
+void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>& data,
+                               std::size_t wireSize) {
+    auto now = std::chrono::steady_clock::now();
+    if (awaitingDataAck_ && id == kAck && !data.empty() &&
+        (data[0] == kTrackData || data[0] == kWaypointData)) {
+        turnarounds_.push_back(now - lastDataArrived_);
+        awaitingDataAck_ = false;
+    }
+    // The receiver starts answering once the host's frame has come in whole.
+    lineFree_ = std::max(lineFree_, now + wireTime(wireSize));
+    if (silent_) {
+        if (id != kProductRequest) return;
+        silent_ = false;
+    }
+    switch (id) {
+        case kProductRequest: {
+            transfer_ = Transfer::none;
+            send(kAck, {id, 0});
+            std::vector<std::uint8_t> product;
+            put16(product, options_.productId);
+            put16(product, 230);  // software version 2.30
+            putText(product, options_.productId == 13 ? "GPS 75" : "GPS 45", 6);
+            product.push_back(0);
+            send(kProductData, product);
+            return;
+        }
+        case kAck:
+            if (data.empty() || transfer_ == Transfer::none) return;
+            if (data[0] == kComplete) {
+                transfer_ = Transfer::none;
+                ++completed_;
+            } else if (data[0] == kRecords || data[0] == kTrackData || data[0] == kWaypointData) {
+                sendNext();
+            }
+            return;
+        case kNak:
+            ++naks_;
+            if (!lastFrame_.empty()) {
+                std::size_t index = lastDataIndex_;
+                bool corrupt = lastWasData_ && options_.corruptAlways.count(index) != 0;
+                send(lastId_, std::vector<std::uint8_t>(lastData_), corrupt, lastWasData_);
+            }
+            return;
+        case kCommand: {
+            send(kAck, {id, 0});
+            unsigned command = data.size() >= 2 ? data[0] | data[1] << 8 : 0;
+            std::size_t count = 0;
+            if (command == kTransferTrack) {
+                transfer_ = Transfer::track;
+                count = options_.track.size();
+            } else if (command == kTransferWaypoints) {
+                transfer_ = Transfer::waypoints;
+                count = options_.waypoints.size();
+            } else {
+                return;
+            }
+            next_ = 0;
+            std::vector<std::uint8_t> records;
+            put16(records, static_cast<std::uint32_t>(count));
+            send(kRecords, records);
+            return;
+        }
+        default:
+            send(kAck, {id, 0});
+            return;
+    }
+}
+
+// After the ACK of the records packet or of a data packet: the next data
+// packet, or the transfer complete packet when all have gone.
+void SimulatedReceiver::sendNext() {
+    bool track = transfer_ == Transfer::track;
+    std::size_t count = track ? options_.track.size() : options_.waypoints.size();
+    if (next_ >= count) {
+        std::vector<std::uint8_t> command;
+        put16(command, track ? kTransferTrack : kTransferWaypoints);
+        send(kComplete, command);
+        return;
+    }
+    // Silence: the ACK that asks for the next packet goes unanswered.
+    if (!silenceUsed_ && options_.silentAfter && dataSent_ == *options_.silentAfter) {
+        silent_ = true;
+        silenceUsed_ = true;
+        return;
+    }
+    std::size_t index = next_++;
+    bool corrupt = options_.corruptAlways.count(index) != 0 ||
+                   (options_.corruptOnce.count(index) != 0 && corrupted_.insert(index).second);
+    lastDataIndex_ = index;
+    send(track ? kTrackData : kWaypointData,
+         track ? trackData(options_.track[index]) : waypointData(options_.waypoints[index]),
+         corrupt, true);
+    ++dataSent_;
+}
+
+void SimulatedReceiver::send(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt,
+                             bool isData) {
+    std::vector<std::uint8_t> frame{kDle, id};
+    auto stuffed = [&](std::uint8_t b) {
+        frame.push_back(b);
+        if (b == kDle) frame.push_back(kDle);
+    };
+    stuffed(static_cast<std::uint8_t>(data.size()));
+    for (std::uint8_t b : data) stuffed(b);
+    std::uint8_t sum = checksum(id, data);
+    stuffed(corrupt ? static_cast<std::uint8_t>(sum ^ 0x5A) : sum);
+    frame.push_back(kDle);
+    frame.push_back(kEtx);
+    if (id != kAck && id != kNak) {
+        lastFrame_ = frame;
+        lastId_ = id;
+        lastData_ = data;
+        lastWasData_ = isData;
+    }
+    auto now = std::chrono::steady_clock::now();
+    SteadyTime due = std::max(lineFree_, now) + wireTime(frame.size());
+    lineFree_ = due;
+    queue_.push_back({due, std::move(frame), isData});
+    flushDue();
+}
+
+void SimulatedReceiver::flushDue() {
+    auto now = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (sent < queue_.size() && (options_.baud == 0 || queue_[sent].due <= now)) {
+        writeOut(queue_[sent].bytes);
+        if (queue_[sent].isData) {
+            lastDataArrived_ = std::chrono::steady_clock::now();
+            awaitingDataAck_ = true;
+        }
+        ++sent;
+        if (master_ < 0) return;
+    }
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (queue_.empty() && options_.hangUpAfter && dataSent_ >= *options_.hangUpAfter) hangUp();
+}
+
+void SimulatedReceiver::writeOut(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EAGAIN) {
+            // The host is not reading; the pty's buffer holds several
+            // kilobytes, far more than one answer, so this is a stuck host.
+            pollfd fd{master_, POLLOUT, 0};
+            if (::poll(&fd, 1, 1000) > 0) continue;
+        }
+        return;
+    }
+    wireBytes_ += bytes.size();
+}
+
+std::vector<TrackPoint> walkingTrack(std::size_t count) {
+    std::vector<TrackPoint> track;
+    for (std::size_t i = 0; i < count; ++i) {
+        double step = static_cast<double>(i);
+        track.push_back({semicirclesOf(48.2 + 0.00031 * step + 0.0001 * std::sin(step / 7)),
+                         semicirclesOf(16.37 + 0.00047 * step), kTrackStart + 60u * unsigned(i),
+                         static_cast<std::uint8_t>(i % 100 == 0)});
+    }
+    return track;
+}
+
+std::vector<TrackPoint> stuffedTrack(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    auto anyByte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+    auto notDle = [&] {
+        std::uint8_t b = anyByte();
+        return b == kDle ? std::uint8_t{0x11} : b;
+    };
+    std::vector<TrackPoint> track;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t b[13];
+        switch (i % 5) {
+            case 0:  // 0x10 everywhere
+                std::fill(std::begin(b), std::end(b), kDle);
+                break;
+            case 1: {  // two DLE bytes
+                for (auto& x : b) x = notDle();
+                std::size_t first = random() % 13;
+                b[first] = kDle;
+                b[(first + 1 + random() % 12) % 13] = kDle;
+                break;
+            }
+            case 2: {  // "10 03" inside the data
+                for (auto& x : b) x = notDle();
+                std::size_t at = random() % 12;
+                b[at] = kDle;
+                b[at + 1] = kEtx;
+                break;
+            }
+            case 3: {  // a checksum of 0x10
+                for (auto& x : b) x = anyByte();
+                unsigned sum = kTrackData + 13;
+                for (int k = 0; k < 12; ++k) sum += b[k];
+                b[12] = static_cast<std::uint8_t>(0xF0 - sum);
+                break;
+            }
+            default:  // each byte DLE one time in three
+                for (auto& x : b) x = random() % 3 == 0 ? kDle : anyByte();
+                break;
+        }
+        track.push_back(pointOf(b));
+    }
+    return track;
+}
+
+std::vector<Waypoint> someWaypoints(std::size_t count) {
+    std::vector<Waypoint> waypoints;
+    for (std::size_t i = 0; i < count; ++i) {
+        char identifier[16];
+        char comment[48];
+        std::snprintf(identifier, sizeof identifier, "WPT%03u", unsigned(i + 1) % 1000);
+        std::snprintf(comment, sizeof comment, "WAYPOINT NUMBER %u", unsigned(i + 1));
+        double step = static_cast<double>(i);
+        waypoints.push_back({identifier, semicirclesOf(48.2 - 0.013 * step),
+                             semicirclesOf(16.37 - 0.021 * step), kTrackStart + 3600u * unsigned(i),
+                             comment});
+    }
+    return waypoints;
+}
+
+}  // namespace plotkeep::sim

@@ -1,0 +1,165 @@
+#pragma once
+// A simulated Garmin GPS 45 or GPS 75 on the device side of a
+// pseudo-terminal, for the tests and for trying the downloads without a
+// receiver (gps-sim).
+//
+// It speaks the Garmin link protocol as the old receivers do: a product
+// request (id 254, of any size) is answered with an ACK and the product data
+// (id 255: product id, software version, description; no protocol array);
+// the commands 6 (track log) and 7 (waypoints) with an ACK and the records
+// packet (id 27, the count), then one data packet per ACK of the host, then
+// the transfer complete packet (id 12). Every other packet is acknowledged.
+// A NAK (id 21) makes it send its last packet again. Written from the
+// protocol, independently of the program's own framing code, so that a
+// fault there is not mirrored here.
+//
+// Track points are D300 (latitude s32, longitude s32, time u32 in seconds
+// since 1989-12-31 00:00 UTC, new-track u8), waypoints D100 (identifier 6,
+// latitude, longitude, 4 unused bytes, comment 40); 2^31 is 180 degrees.
+//
+// The receiver is driven by its owner's loop: poll fd() for input and
+// nextDue() for paced output, then call service(). It holds a descriptor of
+// the device side itself, so a host that closes and opens the port again
+// finds the same device.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace plotkeep::sim {
+
+struct TrackPoint {
+    std::int32_t latitude = 0;  // 2^31 = 180 degrees
+    std::int32_t longitude = 0;
+    std::uint32_t time = 0;     // seconds since 1989-12-31 00:00 UTC
+    std::uint8_t newTrack = 0;  // 1 starts a new track line
+    bool operator==(const TrackPoint&) const = default;
+};
+
+struct Waypoint {
+    std::string identifier;  // 6 bytes, padded with blanks
+    std::int32_t latitude = 0;
+    std::int32_t longitude = 0;
+    std::uint32_t unused = 0;
+    std::string comment;  // 40 bytes, padded with blanks
+};
+
+struct ReceiverOptions {
+    std::uint16_t productId = 41;  // 41 GPS 45, 13 GPS 75
+    std::vector<TrackPoint> track;
+    std::vector<Waypoint> waypoints;
+    // Data packets (0-based) whose first sending has a wrong checksum.
+    std::set<std::size_t> corruptOnce;
+    // Data packets that are sent with a wrong checksum every time.
+    std::set<std::size_t> corruptAlways;
+    // The first transfer stops answering after this many data packets.
+    std::optional<std::size_t> silentAfter;
+    // The device goes away after this many data packets.
+    std::optional<std::size_t> hangUpAfter;
+    // Paces the line: each byte takes 10 bits at this rate, in each
+    // direction. 0: bytes go at once.
+    unsigned baud = 0;
+};
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+class SimulatedReceiver {
+public:
+    // Opens a pseudo-terminal; throws std::runtime_error when none can be.
+    explicit SimulatedReceiver(ReceiverOptions options);
+    ~SimulatedReceiver();
+    SimulatedReceiver(const SimulatedReceiver&) = delete;
+    SimulatedReceiver& operator=(const SimulatedReceiver&) = delete;
+
+    // The device path the host opens (/dev/pts/N).
+    const std::string& path() const { return path_; }
+    // The descriptor to poll for the host's bytes; -1 once hung up.
+    int fd() const { return master_; }
+    // When paced output is due next, if any is waiting.
+    std::optional<SteadyTime> nextDue() const;
+    // Takes what the host sent and answers it; sends paced output that is due.
+    void service();
+    // Serves until nothing has come from the host for quiet.
+    void serviceUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+    // Closes the device: the host's port hangs up.
+    void hangUp();
+    bool hungUp() const { return master_ < 0; }
+
+    // What has happened so far.
+    std::size_t dataPacketsSent() const { return dataSent_; }
+    int naksReceived() const { return naks_; }
+    int transfersCompleted() const { return completed_; }
+    std::size_t bytesOnWire() const { return wireBytes_; }
+    // From a data packet's last byte reaching the host to the host's ACK
+    // reaching the receiver, one entry per ACK of a data packet.
+    const std::vector<std::chrono::nanoseconds>& ackTurnarounds() const { return turnarounds_; }
+
+private:
+    struct Pending {
+        SteadyTime due;
+        std::vector<std::uint8_t> bytes;
+        bool isData;
+    };
+
+    void take(std::uint8_t byte);
+    void handle(std::uint8_t id, const std::vector<std::uint8_t>& data, std::size_t wireSize);
+    void send(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt = false,
+              bool isData = false);
+    void sendDataPacket(bool resend);
+    void sendNext();
+    void flushDue();
+    void writeOut(const std::vector<std::uint8_t>& bytes);
+    std::chrono::nanoseconds wireTime(std::size_t bytes) const;
+
+    ReceiverOptions options_;
+    std::string path_;
+    int master_ = -1;
+    int holder_ = -1;
+
+    // The host's frame being read.
+    std::vector<std::uint8_t> frame_;
+    bool inFrame_ = false;
+    bool afterDle_ = false;
+    std::size_t frameWire_ = 0;
+
+    enum class Transfer { none, track, waypoints };
+    Transfer transfer_ = Transfer::none;
+    std::size_t next_ = 0;  // the data packet to send next
+    bool lastWasData_ = false;
+    std::vector<std::uint8_t> lastFrame_;
+    std::uint8_t lastId_ = 0;
+    std::vector<std::uint8_t> lastData_;
+    std::size_t lastDataIndex_ = 0;
+    bool silent_ = false;
+    bool silenceUsed_ = false;
+    std::set<std::size_t> corrupted_;
+
+    std::vector<Pending> queue_;
+    SteadyTime lineFree_{};
+    SteadyTime lastDataArrived_{};
+    bool awaitingDataAck_ = false;
+
+    std::size_t dataSent_ = 0;
+    int naks_ = 0;
+    int completed_ = 0;
+    std::size_t wireBytes_ = 0;
+    std::vector<std::chrono::nanoseconds> turnarounds_;
+};
+
+// Test data: a track of count points, walking from 48.2 N 16.37 E, one a
+// minute from 5 June 1998 12:00 UTC, a new track line every 100 points.
+std::vector<TrackPoint> walkingTrack(std::size_t count);
+// A random track whose packets are full of DLE bytes: values made of 0x10
+// bytes, two per packet, "10 03" inside the data, checksums of 0x10.
+std::vector<TrackPoint> stuffedTrack(std::size_t count, unsigned seed);
+// count waypoints "WPT001" ... with comments, around the same place.
+std::vector<Waypoint> someWaypoints(std::size_t count);
+
+// The degrees of a semicircle value, and back.
+double degreesOf(std::int32_t semicircles);
+std::int32_t semicirclesOf(double degrees);
+
+}  // namespace plotkeep::sim
