@@ -69,6 +69,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes) {
+        // An empty view may carry a null pointer, which memcpy must not see.
+        if (bytes.empty()) return;
         if (bytes.size() > kBufferSize - used_) return writeThrough(bytes);
         std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
