@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,12 @@ namespace {
 constexpr int kPipeSize = 1 << 20;
 constexpr std::size_t kLongestPacket = 4096;
 constexpr int kShortPackets = 150;
+
+// A piece starting with byte b is 1 + b % 64 bytes long: short pieces of
+// every length, which libFuzzer steers through the bytes themselves.
+std::size_t pieceLength(std::string_view rest) {
+    return std::min<std::size_t>(1 + static_cast<unsigned char>(rest[0]) % 64, rest.size());
+}
 
 }  // namespace
 
@@ -72,9 +79,8 @@ ChunkedPipe::ChunkedPipe(std::string_view bytes) {
     ::fcntl(ends[1], F_SETFL, O_NONBLOCK | O_DIRECT);
     std::size_t at = 0;
     for (int packet = 0; at < bytes.size(); ++packet) {
-        std::size_t length = packet < kShortPackets ? 1 + static_cast<unsigned char>(bytes[at]) % 64
-                                                    : kLongestPacket;
-        length = std::min(length, bytes.size() - at);
+        std::size_t length = packet < kShortPackets ? pieceLength(bytes.substr(at))
+                                                    : std::min(kLongestPacket, bytes.size() - at);
         if (::write(ends[1], bytes.data() + at, length) != static_cast<ssize_t>(length)) break;
         at += length;
     }
@@ -84,6 +90,15 @@ ChunkedPipe::ChunkedPipe(std::string_view bytes) {
 }
 
 ChunkedPipe::~ChunkedPipe() { ::close(readEnd_); }
+
+void arriveInPieces(platform::FakeLine& line, std::string_view bytes,
+                    platform::Clock::duration gap) {
+    while (!bytes.empty()) {
+        std::size_t length = pieceLength(bytes);
+        line.arrive(bytes.substr(0, length), gap);
+        bytes.remove_prefix(length);
+    }
+}
 
 std::vector<platform::Key> keysOf(std::string_view bytes) {
     std::vector<platform::Key> keys;

@@ -15,7 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/devices.h"
 #include "platform/fake_console.h"
+#include "platform/fake_serial_port.h"
 #include "platform/key.h"
 
 namespace plotkeep::fuzz {
@@ -56,6 +59,20 @@ private:
     std::string name_;
     std::string_view stored_;
 };
+
+// The devices of an activity that talks to a receiver: a scripted console,
+// one fake line for both ports, and a clock that the line's events move.
+struct FakeDevices {
+    platform::FakeClock clock;
+    platform::FakeConsole console;
+    platform::FakeSerialPorts ports{&clock};
+    platform::Devices devices{console, ports, clock};
+};
+
+// The bytes arrive on the line in pieces, as they come over a serial line,
+// gap apart; the piece lengths come from the bytes, as in ChunkedPipe.
+void arriveInPieces(platform::FakeLine& line, std::string_view bytes,
+                    platform::Clock::duration gap);
 
 // Keys as bytes give them: a zero byte and the byte after it are one
 // extended key, every other byte an ordinary key.
