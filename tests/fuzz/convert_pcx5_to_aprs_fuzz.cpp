@@ -22,7 +22,7 @@ std::size_t linesStartingWith(std::string_view text, char letter) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const formats::Settings settings = formats::defaultSettings();
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     auto [source, waypoints] = fuzz::splitFiles(fuzz::bytesOf(data, size));
     fuzz::writeFile("in.trk", source);
     platform::FakeConsole console;

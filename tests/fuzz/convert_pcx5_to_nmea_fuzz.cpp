@@ -11,7 +11,7 @@
 using namespace plotkeep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     std::string_view source = fuzz::bytesOf(data, size);
     fuzz::writeFile("in.trk", source);
     std::size_t trackLines = 0;

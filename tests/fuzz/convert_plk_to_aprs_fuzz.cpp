@@ -26,7 +26,7 @@ std::string historyLine(const fuzz::ReferencePoint& point) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     auto [source, waypoints] = fuzz::splitFiles(fuzz::bytesOf(data, size));
     fuzz::writeFile("in.plk", source);
     std::size_t waypointLines = 0;

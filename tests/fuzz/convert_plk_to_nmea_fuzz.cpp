@@ -32,7 +32,7 @@ std::string sentence(const fuzz::ReferencePoint& point) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     std::string_view source = fuzz::bytesOf(data, size);
     fuzz::writeFile("in.plk", source);
     std::string expected;

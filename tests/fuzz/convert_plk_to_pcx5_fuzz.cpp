@@ -42,7 +42,7 @@ std::string expectedTrackFile(std::string_view plk) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     std::string_view source = fuzz::bytesOf(data, size);
     fuzz::writeFile("in.plk", source);
     const std::string expected = expectedTrackFile(source);

@@ -45,7 +45,7 @@ void checkParts(const formats::PointText& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     fuzz::ChunkedPipe pipe(fuzz::bytesOf(data, size));
     std::string_view input = pipe.stored();
 

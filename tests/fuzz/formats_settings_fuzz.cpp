@@ -10,7 +10,7 @@
 using namespace plotkeep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::freshScratchDir();
+    fuzz::ScratchDir scratch;
     const std::string name(formats::kSettingsFileName);
     fuzz::writeFile(name, fuzz::bytesOf(data, size));
 

@@ -45,18 +45,20 @@ void fail(std::string_view what, std::string_view detail) {
     std::abort();
 }
 
-void freshScratchDir() {
-    // One directory for the whole run of the process, removed by nobody:
-    // libFuzzer ends a run with _exit, and the directory is under /tmp.
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+    // One directory for the whole run of the process, never removed:
+    // libFuzzer ends a run with exit, and the directory is a temporary one.
     static const std::filesystem::path dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "plotkeep-fuzz-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         return std::filesystem::path(pattern);
     }();
-    std::filesystem::current_path(dir);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         std::filesystem::remove_all(entry.path());
+    std::filesystem::current_path(dir);
 }
+
+ScratchDir::~ScratchDir() { std::filesystem::current_path(previous_); }
 
 void writeFile(const std::string& name, std::string_view bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);

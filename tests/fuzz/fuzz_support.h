@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -33,9 +34,20 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// Makes a private directory the current one on the first call and empties it
-// on every call: an input starts with no files left by the one before.
-void freshScratchDir();
+// A private directory made the current one for one input, empty at the
+// start: an input finds no files left by the one before. The directory the
+// run started in comes back afterwards, so that libFuzzer's own relative
+// paths still hold.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
 void writeFile(const std::string& name, std::string_view bytes);
 std::string readFile(const std::string& name);
 
