@@ -45,17 +45,30 @@ void fail(std::string_view what, std::string_view detail) {
     std::abort();
 }
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    // One directory for the whole run of the process, never removed:
-    // libFuzzer ends a run with exit, and the directory is a temporary one.
-    static const std::filesystem::path dir = [] {
+// The directory of the whole run of the process; exit removes it, a crash
+// leaves it with the files of the input that crashed.
+class RunDir {
+public:
+    RunDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "plotkeep-fuzz-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        return std::filesystem::path(pattern);
-    }();
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        path_ = pattern;
+    }
+    ~RunDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+    static const RunDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         std::filesystem::remove_all(entry.path());
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(dir.path());
 }
 
 ScratchDir::~ScratchDir() { std::filesystem::current_path(previous_); }

@@ -48,6 +48,8 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Plain file access for the harness itself, apart from the program's.
 void writeFile(const std::string& name, std::string_view bytes);
 std::string readFile(const std::string& name);
 
