@@ -184,5 +184,16 @@ TEST(Files, RemoveIgnoresAMissingFile) {
     EXPECT_NO_THROW(removeFile("temp.plk"));
 }
 
+// An empty default view has a null data pointer, and write once handed it to
+// memcpy, which the sanitizer build reports as undefined behaviour.
+TEST(Files, EmptyViewWritePassesNoNullPointerToMemcpy) {
+    TempDir dir;
+    OutputFile out("out.txt");
+    out.write(std::string_view{});
+    out.writeLine({});
+    out.close();
+    EXPECT_EQ(readFile("out.txt"), "\r\n");
+}
+
 }  // namespace
 }  // namespace plotkeep::platform

@@ -1,0 +1,66 @@
+// PLK to PCX5, from the menu's entry and from the download's, on any source
+// bytes: both run to their closing message and write the headers, then one T
+// line per record with the reference's texts and a track header before every
+// later record that starts a line. The download's entry deletes "temp.plk".
+
+#include <filesystem>
+
+#include "convert/conversion_menu.h"
+#include "convert/texts.h"
+#include "formats/pcx5.h"
+#include "fuzz_support.h"
+#include "platform/files.h"
+
+using namespace plotkeep;
+
+namespace {
+
+std::string headersWritten(void (*write)(platform::OutputFile&)) {
+    {
+        platform::OutputFile out("headers");
+        write(out);
+        out.close();
+    }
+    return fuzz::readFile("headers");
+}
+
+std::string expectedTrackFile(std::string_view plk) {
+    const std::string trackHeader = headersWritten(formats::writeTrackHeader);
+    std::string text = headersWritten(formats::writePcx5Header) + trackHeader;
+    bool first = true;
+    for (std::string_view record : fuzz::plkRecords(plk)) {
+        if (record[10] == 1 && !first) text += trackHeader;
+        first = false;
+        fuzz::ReferencePoint point =
+            fuzz::referencePoint(record.substr(0, 3), record.substr(3, 3), record.substr(6, 4));
+        text += "T  " + point.latitude + " " + point.longitude + " " + point.date + " " +
+                point.time + " -9999\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::ScratchDir scratch;
+    std::string_view source = fuzz::bytesOf(data, size);
+    fuzz::writeFile("in.plk", source);
+    const std::string expected = expectedTrackFile(source);
+
+    platform::FakeConsole console;
+    fuzz::typeNames(console, {"in.plk", "out.trk"});
+    fuzz::checkRunsToClosingMessage(
+        console, [&] { convert::convertPlkToPcx5(console); }, convert::text::kConversionComplete);
+    fuzz::check(fuzz::readFile("out.trk") == expected, "the track file is the reference's",
+                expected);
+
+    fuzz::writeFile("temp.plk", source);
+    platform::FakeConsole download;
+    download.type(" ");
+    fuzz::checkRunsToClosingMessage(
+        download, [&] { convert::convertDownloadedTrack(download, "got.trk"); },
+        convert::text::kDownloadComplete);
+    fuzz::check(fuzz::readFile("got.trk") == expected, "the download's track file is the same");
+    fuzz::check(!std::filesystem::exists("temp.plk"), "the downloaded PLK file is deleted");
+    return 0;
+}

@@ -1,0 +1,253 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "shell/app.h"
+
+namespace plotkeep::fuzz {
+namespace {
+
+// A pipe of 1 MiB has 256 slots of one page; a packet takes one slot.
+constexpr int kPipeSize = 1 << 20;
+constexpr std::size_t kLongestPacket = 4096;
+constexpr int kShortPackets = 150;
+
+// A piece starting with byte b is 1 + b % 64 bytes long: short pieces of
+// every length, which libFuzzer steers through the bytes themselves.
+std::size_t pieceLength(std::string_view rest) {
+    return std::min<std::size_t>(1 + static_cast<unsigned char>(rest[0]) % 64, rest.size());
+}
+
+}  // namespace
+
+void fail(std::string_view what, std::string_view detail) {
+    std::fprintf(stderr, "\nproperty failed: %.*s\n", static_cast<int>(what.size()), what.data());
+    if (!detail.empty()) {
+        std::fprintf(stderr, "  at: \"");
+        for (char c : detail.substr(0, 400)) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte >= 32 && byte < 127 && c != '"' && c != '\\')
+                std::fputc(c, stderr);
+            else
+                std::fprintf(stderr, "\\x%02X", byte);
+        }
+        std::fprintf(stderr, "\"\n");
+    }
+    std::abort();
+}
+
+// The directory of the whole run of the process; exit removes it, a crash
+// leaves it with the files of the input that crashed.
+class RunDir {
+public:
+    RunDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plotkeep-fuzz-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~RunDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+    static const RunDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        std::filesystem::remove_all(entry.path());
+    std::filesystem::current_path(dir.path());
+}
+
+ScratchDir::~ScratchDir() { std::filesystem::current_path(previous_); }
+
+void writeFile(const std::string& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check(out.good(), "the harness could write its file", name);
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ChunkedPipe::ChunkedPipe(std::string_view bytes) {
+    int ends[2];
+    // O_DIRECT makes every write a packet of its own.
+    if (::pipe2(ends, O_DIRECT | O_CLOEXEC) != 0) fail("pipe2 with packets");
+    readEnd_ = ends[0];
+    ::fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);
+    // Never wait: a full pipe just stores less.
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK | O_DIRECT);
+    std::size_t at = 0;
+    for (int packet = 0; at < bytes.size(); ++packet) {
+        std::size_t length = packet < kShortPackets ? pieceLength(bytes.substr(at))
+                                                    : std::min(kLongestPacket, bytes.size() - at);
+        if (::write(ends[1], bytes.data() + at, length) != static_cast<ssize_t>(length)) break;
+        at += length;
+    }
+    ::close(ends[1]);
+    stored_ = bytes.substr(0, at);
+    name_ = "/proc/self/fd/" + std::to_string(readEnd_);
+}
+
+ChunkedPipe::~ChunkedPipe() { ::close(readEnd_); }
+
+void arriveInPieces(platform::FakeLine& line, std::string_view bytes,
+                    platform::Clock::duration gap) {
+    while (!bytes.empty()) {
+        std::size_t length = pieceLength(bytes);
+        line.arrive(bytes.substr(0, length), gap);
+        bytes.remove_prefix(length);
+    }
+}
+
+std::vector<platform::Key> keysOf(std::string_view bytes) {
+    std::vector<platform::Key> keys;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0' && i + 1 < bytes.size())
+            keys.push_back(platform::Key::extended(static_cast<unsigned char>(bytes[++i])));
+        else
+            keys.push_back(platform::Key::plain(bytes[i]));
+    }
+    return keys;
+}
+
+std::pair<std::string_view, std::optional<std::string_view>> splitFiles(std::string_view input) {
+    std::size_t at = input.find(kFileSeparator);
+    if (at == std::string_view::npos) return {input, std::nullopt};
+    return {input.substr(0, at), input.substr(at + kFileSeparator.size())};
+}
+
+void checkRunsToClosingMessage(platform::FakeConsole& console,
+                               const std::function<void()>& activity,
+                               std::string_view closingMessage) {
+    try {
+        shell::runActivity(console, activity);
+    } catch (const platform::ScriptEnded&) {
+        fail("the activity ended before its closing message and key", console.dump());
+    }
+    check(console.dump().find(closingMessage) != std::string::npos,
+          "the closing message is on the screen", console.dump());
+    check(!console.keysLeft(), "every key typed was taken", console.dump());
+}
+
+std::vector<std::string_view> crlfLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find("\r\n");
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 2);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> textLines(std::string_view text, std::size_t bound) {
+    text = text.substr(0, text.find('\x1a'));
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(0, bound));
+            break;
+        }
+        lines.push_back(text.substr(0, std::min(end, bound)));
+        std::size_t next = end + 1;
+        if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+        text.remove_prefix(next);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> plkRecords(std::string_view bytes) {
+    std::vector<std::string_view> records;
+    for (; bytes.size() >= 11 && !bytes.starts_with("00000000000"); bytes.remove_prefix(11))
+        records.push_back(bytes.substr(0, 11));
+    return records;
+}
+
+void typeNames(platform::FakeConsole& console, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        console.type(name);
+        console.type("\r");
+    }
+    console.type(" ");
+}
+
+namespace {
+
+std::uint32_t littleEndianValue(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = value * 256 + static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// Degrees and minutes to five decimals, truncated: the whole angle in units
+// of 0.00001 minute is magnitude * degreesAtFullScale * 6000000 / fullScale.
+std::string position(std::uint32_t raw, std::uint64_t fullScale, std::uint64_t degreesAtFullScale,
+                     char positive, char negative, int degreeWidth) {
+    bool north = raw <= fullScale;
+    std::uint64_t magnitude = north ? raw : 0xFFFFFFu - raw;
+    std::uint64_t units = magnitude * degreesAtFullScale * 6000000 / fullScale;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%0*llu%02llu.%05llu", north ? positive : negative,
+                  degreeWidth, static_cast<unsigned long long>(units / 6000000),
+                  static_cast<unsigned long long>(units % 6000000 / 100000),
+                  static_cast<unsigned long long>(units % 100000));
+    return text;
+}
+
+bool isLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+ReferencePoint referencePoint(std::string_view latitude3, std::string_view longitude3,
+                              std::string_view time4) {
+    ReferencePoint point;
+    point.latitude = position(littleEndianValue(latitude3), 4194303, 90, 'N', 'S', 2);
+    point.longitude = position(littleEndianValue(longitude3), 8388607, 180, 'E', 'W', 3);
+
+    constexpr std::uint32_t k1995 = 157852800;  // 1 January 1995, from 31 December 1989
+    std::uint32_t stamp = littleEndianValue(time4);
+    if (stamp < k1995) {
+        point.date = "00-JAN-00";
+        point.time = "00:00:00";
+        return point;
+    }
+    std::uint32_t seconds = stamp - k1995;
+    std::uint32_t days = seconds / 86400;
+    unsigned year = 1995;
+    while (days >= (isLeap(year) ? 366u : 365u)) days -= isLeap(year++) ? 366 : 365;
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    unsigned month = 0;
+    for (;; ++month) {
+        unsigned length = kMonthDays[month] + (month == 1 && isLeap(year) ? 1 : 0);
+        if (days < length) break;
+        days -= length;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u-%s-%02u", days + 1, kMonths[month], year % 100);
+    point.date = text;
+    std::uint32_t ofDay = seconds % 86400;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
+    point.time = text;
+    return point;
+}
+
+}  // namespace plotkeep::fuzz

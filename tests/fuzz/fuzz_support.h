@@ -1,0 +1,133 @@
+#pragma once
+// What the fuzz targets share. A target is one file, <folder>_<name>_fuzz.cpp,
+// that defines LLVMFuzzerTestOneInput and checks its properties with check():
+// a property that does not hold aborts, and libFuzzer keeps the input that
+// broke it. Inputs are the bytes of a file as the program would meet it, so
+// the seeds in corpus/<target>/ are plain files of the format.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/fake_console.h"
+#include "platform/fake_serial_port.h"
+#include "platform/key.h"
+
+namespace plotkeep::fuzz {
+
+// Writes what did not hold, and the text involved, then aborts.
+[[noreturn]] void fail(std::string_view what, std::string_view detail = {});
+inline void check(bool holds, std::string_view what, std::string_view detail = {}) {
+    if (!holds) fail(what, detail);
+}
+
+inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// A private directory made the current one for one input, empty at the
+// start: an input finds no files left by the one before. The directory the
+// run started in comes back afterwards, so that libFuzzer's own relative
+// paths still hold.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Plain file access for the harness itself, apart from the program's.
+void writeFile(const std::string& name, std::string_view bytes);
+std::string readFile(const std::string& name);
+
+// The read end of a pipe that holds bytes as separate packets, each of which
+// a read returns on its own, so a reader sees the short reads of a serial
+// line or a pipe. The packet lengths come from the bytes themselves. A pipe
+// holds a bounded number of packets: stored() is what went in.
+class ChunkedPipe {
+public:
+    explicit ChunkedPipe(std::string_view bytes);
+    ~ChunkedPipe();
+    ChunkedPipe(const ChunkedPipe&) = delete;
+    ChunkedPipe& operator=(const ChunkedPipe&) = delete;
+
+    // A name that opens the read end.
+    const std::string& name() const { return name_; }
+    std::string_view stored() const { return stored_; }
+
+private:
+    int readEnd_ = -1;
+    std::string name_;
+    std::string_view stored_;
+};
+
+// The devices of an activity that talks to a receiver: a scripted console,
+// one fake line for both ports, and a clock that the line's events move.
+struct FakeDevices {
+    platform::FakeClock clock;
+    platform::FakeConsole console;
+    platform::FakeSerialPorts ports{&clock};
+    platform::Devices devices{console, ports, clock};
+};
+
+// The bytes arrive on the line in pieces, as they come over a serial line,
+// gap apart; the piece lengths come from the bytes, as in ChunkedPipe.
+void arriveInPieces(platform::FakeLine& line, std::string_view bytes,
+                    platform::Clock::duration gap);
+
+// Keys as bytes give them: a zero byte and the byte after it are one
+// extended key, every other byte an ordinary key.
+std::vector<platform::Key> keysOf(std::string_view bytes);
+
+// An input made of two files: the first, then kFileSeparator, then the
+// second. Without the separator the second is missing.
+inline constexpr std::string_view kFileSeparator = "\r\n--next file--\r\n";
+std::pair<std::string_view, std::optional<std::string_view>> splitFiles(std::string_view input);
+
+// Runs an activity as the main menu does (a file failure shows its message)
+// and checks that it came to its closing message and took every key typed.
+void checkRunsToClosingMessage(platform::FakeConsole& console,
+                               const std::function<void()>& activity,
+                               std::string_view closingMessage);
+
+// The lines of a text written with CR LF ends; a last line without its end
+// counts too.
+std::vector<std::string_view> crlfLines(std::string_view text);
+
+// The lines of a text file as the program reads them, worked out apart from
+// the reader: up to the first Ctrl-Z, split at CR LF, CR and LF, a last line
+// without its end kept when it is not empty. Lines are cut to bound.
+std::vector<std::string_view> textLines(std::string_view text, std::size_t bound = SIZE_MAX);
+
+// The records of PLK bytes, up to the end marker or a partial record.
+std::vector<std::string_view> plkRecords(std::string_view bytes);
+
+// Types the names at the prompts of a converter, each ended by Enter, then
+// one key for its closing message.
+void typeNames(platform::FakeConsole& console, std::initializer_list<std::string_view> names);
+
+// The texts of a point computed again, by plain integer arithmetic and a
+// day count, to hold formatPoint against.
+struct ReferencePoint {
+    std::string latitude;
+    std::string longitude;
+    std::string date;
+    std::string time;
+};
+ReferencePoint referencePoint(std::string_view latitude3, std::string_view longitude3,
+                              std::string_view time4);
+
+}  // namespace plotkeep::fuzz

@@ -1,0 +1,49 @@
+// InputFile::readLine on any bytes, delivered in short reads through a pipe:
+// no line holds a CR or a LF, and the lines are those of the text up to its
+// first Ctrl-Z split at CR LF, CR and LF (a last line without its end counts
+// when it is not empty), each cut to the line bound where the reader has one.
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/files.h"
+
+using namespace plotkeep;
+
+namespace {
+
+// The longest line the reader keeps, or no limit for a reader without one.
+template <typename File>
+constexpr std::size_t lineBound() {
+    if constexpr (requires { File::kMaxLineLength; })
+        return File::kMaxLineLength;
+    else
+        return std::numeric_limits<std::size_t>::max();
+}
+
+constexpr std::size_t kBound = lineBound<platform::InputFile>();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::ChunkedPipe pipe(fuzz::bytesOf(data, size));
+    std::vector<std::string_view> want = fuzz::textLines(pipe.stored(), kBound);
+
+    platform::InputFile file(pipe.name());
+    std::string line;
+    std::size_t count = 0;
+    while (file.readLine(line)) {
+        fuzz::check(line.find_first_of("\r\n") == std::string::npos, "no line holds CR or LF",
+                    line);
+        fuzz::check(line.size() <= kBound, "a line keeps at most the bound", line);
+        fuzz::check(count < want.size(), "no more lines than the text has", line);
+        fuzz::check(line == want[count], "the line is the text's next line", want[count]);
+        ++count;
+    }
+    fuzz::check(line.empty(), "the end gives an empty line", line);
+    fuzz::check(count == want.size(), "every line of the text is read");
+    fuzz::check(!file.readLine(line) && line.empty(), "after the end there is nothing more");
+    return 0;
+}
