@@ -1,5 +1,8 @@
 // Throughput and peak memory of the track converters on a large generated
-// track, against `cat` copying the same input.
+// track, against `cat` copying the same input, and against the copy limit:
+// `cat` copying the larger of the converter's input and output in the same
+// run. A converter that costs no more than the disk does stays within a
+// small factor of that limit.
 //
 //   plotkeep_convert_bench [points]      (default 1000000)
 //
@@ -32,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using plotkeep::convert::TrackSource;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Converter {
     const char* name;
@@ -134,6 +137,10 @@ Run best(const std::vector<std::string>& args, const std::string& output = {}) {
 
 double megabytes(const std::string& name) { return static_cast<double>(fs::file_size(name)) / 1e6; }
 
+const std::string& larger(const std::string& a, const std::string& b) {
+    return fs::file_size(a) >= fs::file_size(b) ? a : b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,17 +161,22 @@ int main(int argc, char** argv) {
 
     std::printf("%lld points, best of %d runs, wall time per process\n\n",
                 static_cast<long long>(points), kRuns);
-    std::printf("%-10s %8s %8s %8s %12s %9s %8s %9s %7s\n", "converter", "in MB", "out MB",
-                "time s", "points/s", "peak MB", "cat s", "cat MB", "x cat");
+    // "cat s" and "x cat" copy the input; "limit s" copies the larger of
+    // input and output (`cat OUT > COPY` for every text output) and
+    // "x limit" is the converter's time over it.
+    std::printf("%-10s %8s %8s %8s %12s %9s %8s %9s %7s %8s %7s\n", "converter", "in MB", "out MB",
+                "time s", "points/s", "peak MB", "cat s", "cat MB", "x cat", "limit s", "x limit");
     for (const Converter& c : kConverters) {
         measure({cat, c.source}, "copy");  // into the page cache
         Run copy = best({cat, c.source}, "copy");
         Run run = best({self, "--run", c.name, c.source, c.target});
-        std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f\n", c.name,
+        Run limit = best({cat, larger(c.source, c.target)}, "copy");
+        std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f %8.3f %7.2f\n", c.name,
                     megabytes(c.source), megabytes(c.target), run.seconds,
                     static_cast<double>(points) / run.seconds,
                     static_cast<double>(run.peakKilobytes) / 1024, copy.seconds,
-                    static_cast<double>(copy.peakKilobytes) / 1024, run.seconds / copy.seconds);
+                    static_cast<double>(copy.peakKilobytes) / 1024, run.seconds / copy.seconds,
+                    limit.seconds, run.seconds / limit.seconds);
     }
 
     fs::current_path("/");
