@@ -104,6 +104,9 @@ Run measure(const std::vector<std::string>& args, const std::string& output = {}
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Every run starts with nothing left to write back from the runs
+    // before, which would otherwise throttle whichever run comes next.
+    ::sync();
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
@@ -125,13 +128,15 @@ Run measure(const std::vector<std::string>& args, const std::string& output = {}
     return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
 
+// The shortest time and the largest peak of the runs so far.
+void keepBest(Run& best, const Run& next, bool first) {
+    best.seconds = first ? next.seconds : std::min(best.seconds, next.seconds);
+    best.peakKilobytes = std::max(best.peakKilobytes, next.peakKilobytes);
+}
+
 Run best(const std::vector<std::string>& args, const std::string& output = {}) {
-    Run result = measure(args, output);
-    for (int i = 1; i < kRuns; ++i) {
-        Run next = measure(args, output);
-        result.seconds = std::min(result.seconds, next.seconds);
-        result.peakKilobytes = std::max(result.peakKilobytes, next.peakKilobytes);
-    }
+    Run result;
+    for (int i = 0; i < kRuns; ++i) keepBest(result, measure(args, output), i == 0);
     return result;
 }
 
@@ -169,8 +174,14 @@ int main(int argc, char** argv) {
     for (const Converter& c : kConverters) {
         measure({cat, c.source}, "copy");  // into the page cache
         Run copy = best({cat, c.source}, "copy");
-        Run run = best({self, "--run", c.name, c.source, c.target});
-        Run limit = best({cat, larger(c.source, c.target)}, "copy");
+        // The conversion and the copy of the larger file take turns, so that
+        // both meet the machine in the same state.
+        Run run;
+        Run limit;
+        for (int i = 0; i < kRuns; ++i) {
+            keepBest(run, measure({self, "--run", c.name, c.source, c.target}), i == 0);
+            keepBest(limit, measure({cat, larger(c.source, c.target)}, "copy"), i == 0);
+        }
         std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f %8.3f %7.2f\n", c.name,
                     megabytes(c.source), megabytes(c.target), run.seconds,
                     static_cast<double>(points) / run.seconds,

@@ -34,13 +34,14 @@ void convertPlkToNmea(platform::Console& console) {
     ProgressDots dots(console);
     dots.start();
     formats::PlkReader reader(source);
+    formats::PointFormatter formatter;
     std::string line;
     for (;;) {
         dots.dotIfDue();
         std::optional<formats::PackedTrackRecord> record = reader.next();
         if (!record) break;
-        formats::PointText point =
-            formats::formatPoint(record->latitude, record->longitude, record->time);
+        const formats::PointText& point =
+            formatter.format(record->latitude, record->longitude, record->time);
         dots.count();
         buildPointSentence(line, point);
         target.writeLine(line);

@@ -25,13 +25,14 @@ void writeTrackFile(platform::Console& console, const FileNames& names) {
     ProgressDots dots(console);
     dots.start();
     formats::PlkReader reader(source);
+    formats::PointFormatter formatter;
     bool firstPoint = true;
     for (;;) {
         dots.dotIfDue();
         std::optional<formats::PackedTrackRecord> record = reader.next();
         if (!record) break;
-        formats::PointText point =
-            formats::formatPoint(record->latitude, record->longitude, record->time);
+        const formats::PointText& point =
+            formatter.format(record->latitude, record->longitude, record->time);
         // The first point's flag starts the line the header above already
         // introduces.
         if (record->startsNewLine() && !firstPoint) formats::writeTrackHeader(target);

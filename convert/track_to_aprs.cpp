@@ -144,12 +144,13 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     dots.start();
     if (fromPlk) {
         formats::PlkReader reader(source);
+        formats::PointFormatter formatter;
         for (;;) {
             dots.dotIfDue();
             std::optional<formats::PackedTrackRecord> record = reader.next();
             if (!record) break;
-            formats::PointText point =
-                formats::formatPoint(record->latitude, record->longitude, record->time);
+            const formats::PointText& point =
+                formatter.format(record->latitude, record->longitude, record->time);
             buildAprsLine(historyLine, plkPointFields(point), settings.aprs1);
             dots.count();
             formats::writeOutputLine(target, historyLine);

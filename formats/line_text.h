@@ -1,0 +1,63 @@
+#pragma once
+// Fixed-column lines built in place, in the output file's buffer. A line is
+// a handful of fields of a few characters each, written millions of times
+// in a row; copying them straight into the buffer costs less than building
+// the line in a string first and copying it again.
+//
+//   writeLineOf(out, "T  ", point.latitude(), " ", point.longitude(), ...);
+//
+// or, for a line that needs its own bytes once built (a checksum):
+//
+//   char* at = out.reserve(room);
+//   at = putTexts(at, "$GPGLL,", ...);
+//   out.commit(at);
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace plotkeep::formats {
+
+inline char* putText(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// A text constant, whose length is known without counting.
+template <std::size_t N>
+inline char* putText(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+// The texts one after the other from at; returns their end.
+template <class... Texts>
+inline char* putTexts(char* at, const Texts&... texts) {
+    ((at = putText(at, texts)), ...);
+    return at;
+}
+
+template <class... Texts>
+inline std::size_t sizeOfTexts(const Texts&... texts) {
+    return (std::string_view(texts).size() + ... + 0);
+}
+
+// The texts one after the other, then CR LF.
+// Always inlined, so that the length of every text that has a fixed one
+// (a constant, most point texts) is known where it is copied.
+template <class... Texts>
+[[gnu::always_inline]] inline void writeLineOf(platform::OutputFile& out, const Texts&... texts) {
+    const std::size_t size = sizeOfTexts(texts...) + 2;
+    // A line longer than the whole buffer (a long text passed in) goes out
+    // piece by piece.
+    if (size > platform::OutputFile::kBufferSize) {
+        (out.write(texts), ...);
+        out.write("\r\n");
+        return;
+    }
+    char* at = out.reserve(size);
+    out.commit(putTexts(at, texts..., "\r\n"));
+}
+
+}  // namespace plotkeep::formats
