@@ -9,7 +9,8 @@
 // Every conversion and every copy runs in a fresh process (this program
 // started again with --run, or cat), so the peak resident size that wait4
 // reports belongs to that run alone. Times are wall-clock times of the whole
-// process, the best of a few runs, with the input in the page cache.
+// process, the best of a few runs, with the input in the page cache; each
+// run writes a new file, as a user converting a track does.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -99,13 +100,18 @@ struct Run {
 };
 
 // Starts argv (stdout to output when given), waits, and reports its wall
-// time and peak resident size.
-Run measure(const std::vector<std::string>& args, const std::string& output = {}) {
+// time and peak resident size. target is the file the run writes itself.
+Run measure(const std::vector<std::string>& args, const std::string& output = {},
+            const std::string& target = {}) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // Every run starts with nothing left to write back from the runs
-    // before, which would otherwise throttle whichever run comes next.
+    // Every run writes a new file and starts with nothing left to write
+    // back from the runs before. Emptying an old file of the same size, or
+    // waiting behind its write-back, would cost more than the run itself
+    // and land on whichever run came next.
+    if (!output.empty()) fs::remove(output);
+    if (!target.empty()) fs::remove(target);
     ::sync();
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -179,7 +185,8 @@ int main(int argc, char** argv) {
         Run run;
         Run limit;
         for (int i = 0; i < kRuns; ++i) {
-            keepBest(run, measure({self, "--run", c.name, c.source, c.target}), i == 0);
+            keepBest(run, measure({self, "--run", c.name, c.source, c.target}, {}, c.target),
+                     i == 0);
             keepBest(limit, measure({cat, larger(c.source, c.target)}, "copy"), i == 0);
         }
         std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f %8.3f %7.2f\n", c.name,
