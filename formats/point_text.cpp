@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 
 namespace plotkeep::formats {
@@ -49,8 +50,7 @@ constexpr std::array<char, 200> kTwoDigits = [] {
 
 // value below 100, as two digits.
 char* putTwoDigits(char* at, std::uint32_t value) {
-    at[0] = kTwoDigits[2 * value];
-    at[1] = kTwoDigits[2 * value + 1];
+    std::memcpy(at, &kTwoDigits[2 * value], 2);
     return at + 2;
 }
 
