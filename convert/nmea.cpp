@@ -1,13 +1,28 @@
 #include "convert/nmea.h"
 
+#include <cstring>
+
 #include "formats/line_text.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {
 
+// Exclusive-or never carries from one bit to the next, so eight characters
+// can be taken at once: the eight sums build up side by side in one word
+// and are folded into one at the end.
 std::uint8_t nmeaChecksum(std::string_view body) {
-    std::uint8_t sum = 0;
-    for (char c : body) sum ^= static_cast<std::uint8_t>(c);
+    std::uint64_t sums = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= body.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, body.data() + i, 8);
+        sums ^= word;
+    }
+    sums ^= sums >> 32;
+    sums ^= sums >> 16;
+    sums ^= sums >> 8;
+    auto sum = static_cast<std::uint8_t>(sums);
+    for (; i < body.size(); ++i) sum ^= static_cast<std::uint8_t>(body[i]);
     return sum;
 }
 

@@ -35,12 +35,12 @@ void convertPlkToNmea(platform::Console& console) {
     dots.start();
     formats::PlkReader reader(source);
     formats::PointFormatter formatter;
+    formats::PackedTrackRecord record;
     for (;;) {
         dots.dotIfDue();
-        std::optional<formats::PackedTrackRecord> record = reader.next();
-        if (!record) break;
+        if (!reader.next(record)) break;
         const formats::PointText& point =
-            formatter.format(record->latitude, record->longitude, record->time);
+            formatter.format(record.latitude, record.longitude, record.time);
         dots.count();
         writePointSentence(target, point);
     }

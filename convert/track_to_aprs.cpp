@@ -131,12 +131,12 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     if (fromPlk) {
         formats::PlkReader reader(source);
         formats::PointFormatter formatter;
+        formats::PackedTrackRecord record;
         for (;;) {
             dots.dotIfDue();
-            std::optional<formats::PackedTrackRecord> record = reader.next();
-            if (!record) break;
+            if (!reader.next(record)) break;
             const formats::PointText& point =
-                formatter.format(record->latitude, record->longitude, record->time);
+                formatter.format(record.latitude, record.longitude, record.time);
             writeAprsLine(target, plkPointFields(point), settings.aprs1);
             dots.count();
         }

@@ -19,21 +19,40 @@
 
 namespace plotkeep::formats {
 
-inline char* putText(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
+// A field is a few characters long, and at one place in a line it always
+// has the same length. Two moves of a fixed size, overlapping where the
+// text is shorter than both, copy any length up to 16 without a loop or a
+// call to memcpy; which pair of moves to use is foreseen from line to line.
+[[gnu::always_inline]] inline char* putText(char* at, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n > 16) {
+        std::memcpy(at, from, n);
+    } else if (n >= 8) {
+        std::memcpy(at, from, 8);
+        std::memcpy(at + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(at, from, 4);
+        std::memcpy(at + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(at, from, 2);
+        std::memcpy(at + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *at = *from;
+    }
+    return at + n;
 }
 
 // A text constant, whose length is known without counting.
 template <std::size_t N>
-inline char* putText(char* at, const char (&text)[N]) {
+[[gnu::always_inline]] inline char* putText(char* at, const char (&text)[N]) {
     std::memcpy(at, text, N - 1);
     return at + N - 1;
 }
 
 // The texts one after the other from at; returns their end.
 template <class... Texts>
-inline char* putTexts(char* at, const Texts&... texts) {
+[[gnu::always_inline]] inline char* putTexts(char* at, const Texts&... texts) {
     ((at = putText(at, texts)), ...);
     return at;
 }

@@ -83,14 +83,17 @@ char* putPosition(char* at, std::uint32_t raw) {
     at = putTwoDigits(at, minutes);
     *at++ = '.';
     at = putDigit(at, decimals / 10000);
-    at = putTwoDigits(at, decimals / 100 % 100);
+    at = putTwoDigits(at, decimals % 10000 / 100);
     return putTwoDigits(at, decimals % 100);
 }
 
-std::uint32_t littleEndian(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
+std::uint32_t littleEndian(const std::array<std::uint8_t, 3>& bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
+}
+
+std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
 }
 
 // "05-JUN-98" for the day that many days after the calendar start.
@@ -110,42 +113,43 @@ void putDate(char* date, std::uint32_t days) {
 // show, but the writers put the texts into fixed columns, so they get texts
 // of the same width that no real date has.
 void PointFormatter::putTime(std::uint32_t stamp) {
-    char* date = text_.date_.data();
-    char* time = text_.time_.data();
     if (stamp < kCalendarStartSeconds) {
         constexpr std::string_view kNoDate = "00-JAN-00";
         constexpr std::string_view kNoTime = "00:00:00";
-        kNoDate.copy(date, kNoDate.size());
-        kNoTime.copy(time, kNoTime.size());
+        kNoDate.copy(text_.date_.data(), kNoDate.size());
+        kNoTime.copy(text_.time_.data(), kNoTime.size());
         hourKept_ = false;
         return;
     }
     const std::uint32_t seconds = stamp - kCalendarStartSeconds;
     // Unsigned, so a time before the hour kept is as far out of it as one
     // after it.
-    if (!hourKept_ || seconds - hourStart_ >= 3600) {
-        const std::uint32_t days = seconds / 86400;
-        if (!hourKept_ || days != day_) putDate(date, days);
-        putTwoDigits(time, seconds % 86400 / 3600);
-        time[2] = ':';
-        time[5] = ':';
-        hourKept_ = true;
-        hourStart_ = seconds - seconds % 3600;
-        day_ = days;
-    }
+    if (!hourKept_ || seconds - hourStart_ >= 3600) keepHour(seconds);
     const std::uint32_t ofHour = seconds - hourStart_;
-    putTwoDigits(time + 3, ofHour / 60);
-    putTwoDigits(time + 6, ofHour % 60);
+    putTwoDigits(text_.time_.data() + 3, ofHour / 60);
+    putTwoDigits(text_.time_.data() + 6, ofHour % 60);
+}
+
+// The date and hour texts of the hour that seconds lies in.
+void PointFormatter::keepHour(std::uint32_t seconds) {
+    const std::uint32_t days = seconds / 86400;
+    if (!hourKept_ || days != day_) putDate(text_.date_.data(), days);
+    char* time = text_.time_.data();
+    putTwoDigits(time, seconds % 86400 / 3600);
+    time[2] = ':';
+    time[5] = ':';
+    hourKept_ = true;
+    hourStart_ = seconds - seconds % 3600;
+    day_ = days;
 }
 
 const PointText& PointFormatter::format(const std::array<std::uint8_t, 3>& latitude,
                                         const std::array<std::uint8_t, 3>& longitude,
                                         const std::array<std::uint8_t, 4>& time) {
-    char* latitudeEnd =
-        putPosition<kLatitude>(text_.latitude_.data(), littleEndian(latitude.data(), 3));
+    char* latitudeEnd = putPosition<kLatitude>(text_.latitude_.data(), littleEndian(latitude));
     text_.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text_.latitude_.data());
-    putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude.data(), 3));
-    putTime(littleEndian(time.data(), 4));
+    putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude));
+    putTime(littleEndian(time));
     return text_;
 }
 

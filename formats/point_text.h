@@ -63,6 +63,8 @@ public:
 
 private:
     void putTime(std::uint32_t stamp);
+    // Once an hour along a track, so kept out of the way of the rest.
+    [[gnu::cold]] void keepHour(std::uint32_t seconds);
 
     PointText text_;
     // Whether text_ holds the date and hour of a calendar time, and which:
