@@ -38,12 +38,6 @@ void refuseTargetThatIsSource(const std::string& target,
                                       target + ": is the source file");
 }
 
-std::string_view column(std::string_view line, int first, std::size_t width) {
-    std::size_t start = static_cast<std::size_t>(first - 1);
-    if (start >= line.size()) return {};
-    return line.substr(start, width);
-}
-
 void finish(platform::Console& console, int lineEnds, std::string_view message) {
     console.beep();
     for (int i = 0; i < lineEnds; ++i) console.writeLine();
