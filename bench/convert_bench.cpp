@@ -4,7 +4,10 @@
 // run. A converter that costs no more than the disk does stays within a
 // small factor of that limit.
 //
-//   plotkeep_convert_bench [points]      (default 1000000)
+//   plotkeep_convert_bench [points] [--tsv]      (default 1000000 points)
+//
+// --tsv prints one tab-separated row per converter under a header row of
+// single-word names instead of the table, for joining runs into one report.
 //
 // Every conversion and every copy runs in a fresh process (this program
 // started again with --run, or cat), so the peak resident size that wait4
@@ -158,7 +161,14 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--run")
         return runConversion(argv[2], argv[3], argv[4]);
 
-    std::int64_t points = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    std::int64_t points = 1000000;
+    bool tsv = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--tsv")
+            tsv = true;
+        else
+            points = std::atoll(argv[i]);
+    }
     std::string self = fs::canonical("/proc/self/exe").string();
     std::string cat = "/bin/cat";
     std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
@@ -170,13 +180,20 @@ int main(int argc, char** argv) {
     // The PCX5 source is the PLK track converted, as a download would leave it.
     measure({self, "--run", "plk-pcx5", "track.plk", "track.trk"});
 
-    std::printf("%lld points, best of %d runs, wall time per process\n\n",
-                static_cast<long long>(points), kRuns);
     // "cat s" and "x cat" copy the input; "limit s" copies the larger of
     // input and output (`cat OUT > COPY` for every text output) and
     // "x limit" is the converter's time over it.
-    std::printf("%-10s %8s %8s %8s %12s %9s %8s %9s %7s %8s %7s\n", "converter", "in MB", "out MB",
-                "time s", "points/s", "peak MB", "cat s", "cat MB", "x cat", "limit s", "x limit");
+    if (tsv) {
+        std::printf(
+            "converter\tpoints\tin_mb\tout_mb\tseconds\tpoints_per_s\tpeak_mb\tcat_s\t"
+            "cat_peak_mb\tx_cat\tlimit_s\tx_limit\n");
+    } else {
+        std::printf("%lld points, best of %d runs, wall time per process\n\n",
+                    static_cast<long long>(points), kRuns);
+        std::printf("%-10s %8s %8s %8s %12s %9s %8s %9s %7s %8s %7s\n", "converter", "in MB",
+                    "out MB", "time s", "points/s", "peak MB", "cat s", "cat MB", "x cat",
+                    "limit s", "x limit");
+    }
     for (const Converter& c : kConverters) {
         measure({cat, c.source}, "copy");  // into the page cache
         Run copy = best({cat, c.source}, "copy");
@@ -189,12 +206,21 @@ int main(int argc, char** argv) {
                      i == 0);
             keepBest(limit, measure({cat, larger(c.source, c.target)}, "copy"), i == 0);
         }
-        std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f %8.3f %7.2f\n", c.name,
-                    megabytes(c.source), megabytes(c.target), run.seconds,
-                    static_cast<double>(points) / run.seconds,
-                    static_cast<double>(run.peakKilobytes) / 1024, copy.seconds,
-                    static_cast<double>(copy.peakKilobytes) / 1024, run.seconds / copy.seconds,
-                    limit.seconds, run.seconds / limit.seconds);
+        const double pointsPerSecond = static_cast<double>(points) / run.seconds;
+        const double peak = static_cast<double>(run.peakKilobytes) / 1024;
+        const double catPeak = static_cast<double>(copy.peakKilobytes) / 1024;
+        if (tsv) {
+            std::printf("%s\t%lld\t%.1f\t%.1f\t%.4f\t%.0f\t%.1f\t%.4f\t%.1f\t%.2f\t%.4f\t%.2f\n",
+                        c.name, static_cast<long long>(points), megabytes(c.source),
+                        megabytes(c.target), run.seconds, pointsPerSecond, peak, copy.seconds,
+                        catPeak, run.seconds / copy.seconds, limit.seconds,
+                        run.seconds / limit.seconds);
+        } else {
+            std::printf("%-10s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.1f %8.3f %7.2f\n",
+                        c.name, megabytes(c.source), megabytes(c.target), run.seconds,
+                        pointsPerSecond, peak, copy.seconds, catPeak, run.seconds / copy.seconds,
+                        limit.seconds, run.seconds / limit.seconds);
+        }
     }
 
     fs::current_path("/");
