@@ -31,7 +31,10 @@ struct AprsFields {
 // "HOME      000000 @000000/4812.34N/01622.12E\000/000/"   a waypoint
 // The name is padded to nine characters and followed by one blank, so a
 // track point, which has none, starts with ten blanks.
-void writeAprsLine(platform::OutputFile& out, const AprsFields& fields, std::string_view symbol) {
+// Inlined into each loop, where the lengths of a point's texts are known.
+[[gnu::always_inline]] inline void writeAprsLine(platform::OutputFile& out,
+                                                 const AprsFields& fields,
+                                                 std::string_view symbol) {
     constexpr std::string_view kNameField = "          ";
     std::string_view name = fields.name.substr(0, kNameField.size() - 1);
     // clang-format off
