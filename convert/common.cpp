@@ -38,12 +38,6 @@ void refuseTargetThatIsSource(const std::string& target,
                                       target + ": is the source file");
 }
 
-std::string_view column(std::string_view line, int first, std::size_t width) {
-    std::size_t start = static_cast<std::size_t>(first - 1);
-    if (start >= line.size()) return {};
-    return line.substr(start, width);
-}
-
 void joinInto(std::string& line, std::initializer_list<std::string_view> parts) {
     std::size_t length = 0;
     for (std::string_view part : parts) length += part.size();

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace plotkeep::platform {
+class OutputFile;
+}
+
 namespace plotkeep::convert {
 
 // The fields as texts, copied into the sentence as they are; a field cut
@@ -29,5 +33,8 @@ std::uint8_t nmeaChecksum(std::string_view body);
 // Replaces the content of line, keeping its storage, so that a converter can
 // build every sentence in the same string.
 void buildGllSentence(std::string& line, const GllFields& fields);
+
+// The same sentence and CR LF, built in place in the output buffer.
+void writeGllSentence(platform::OutputFile& out, const GllFields& fields);
 
 }  // namespace plotkeep::convert

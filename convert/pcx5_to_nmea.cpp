@@ -12,12 +12,12 @@ namespace {
 // to   "$GPGLL,4807.038,N,01131.000,E,123519,A*25".
 // The minutes keep the first three of their decimals; the date and the
 // altitude are not read.
-void buildTrackLineSentence(std::string& sentence, std::string_view line) {
+void writeTrackLineSentence(platform::OutputFile& out, std::string_view line) {
     using namespace formats::trackColumns;
-    buildGllSentence(
-        sentence, {column(line, kLatitude + 1, 8), column(line, kLatitude, 1),
-                   column(line, kLongitude + 1, 9), column(line, kLongitude, 1),
-                   column(line, kTime, 2), column(line, kTime + 3, 2), column(line, kTime + 6, 2)});
+    writeGllSentence(
+        out, {column(line, kLatitude + 1, 8), column(line, kLatitude, 1),
+              column(line, kLongitude + 1, 9), column(line, kLongitude, 1), column(line, kTime, 2),
+              column(line, kTime + 3, 2), column(line, kTime + 6, 2)});
 }
 
 }  // namespace
@@ -35,12 +35,10 @@ void convertPcx5ToNmea(platform::Console& console) {
     ProgressDots dots(console);
     dots.start();
     std::string line;
-    std::string sentence;
     while (source.readLine(line)) {
         if (!line.starts_with('T')) continue;
         dots.dotIfDue();
-        buildTrackLineSentence(sentence, line);
-        target.writeLine(sentence);
+        writeTrackLineSentence(target, line);
         dots.count();
     }
     target.close();

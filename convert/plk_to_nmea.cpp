@@ -12,11 +12,11 @@ namespace {
 // $GPGLL,4812.345,N,01622.123,E,123456,A*27
 // The minutes keep three of their five decimals, cut, not rounded; the date
 // and the new-line flag are not written.
-void buildPointSentence(std::string& line, const formats::PointText& point) {
+void writePointSentence(platform::OutputFile& out, const formats::PointText& point) {
     std::string_view latitude = point.latitude().substr(1, point.latDegrees().size() + 6);
     std::string_view longitude = point.longitude().substr(1, point.lonDegrees().size() + 6);
-    buildGllSentence(line, {latitude, point.latHemisphere(), longitude, point.lonHemisphere(),
-                            point.hours(), point.minutes(), point.seconds()});
+    writeGllSentence(out, {latitude, point.latHemisphere(), longitude, point.lonHemisphere(),
+                           point.hours(), point.minutes(), point.seconds()});
 }
 
 }  // namespace
@@ -34,16 +34,15 @@ void convertPlkToNmea(platform::Console& console) {
     ProgressDots dots(console);
     dots.start();
     formats::PlkReader reader(source);
-    std::string line;
+    formats::PointFormatter formatter;
+    formats::PackedTrackRecord record;
     for (;;) {
         dots.dotIfDue();
-        std::optional<formats::PackedTrackRecord> record = reader.next();
-        if (!record) break;
-        formats::PointText point =
-            formats::formatPoint(record->latitude, record->longitude, record->time);
+        if (!reader.next(record)) break;
+        const formats::PointText& point =
+            formatter.format(record.latitude, record.longitude, record.time);
         dots.count();
-        buildPointSentence(line, point);
-        target.writeLine(line);
+        writePointSentence(target, point);
     }
     target.close();
 

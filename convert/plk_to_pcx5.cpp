@@ -23,16 +23,17 @@ void writeTrackFile(platform::Console& console, const FileNames& names) {
     ProgressDots dots(console);
     dots.start();
     formats::PlkReader reader(source);
+    formats::PointFormatter formatter;
+    formats::PackedTrackRecord record;
     bool firstPoint = true;
     for (;;) {
         dots.dotIfDue();
-        std::optional<formats::PackedTrackRecord> record = reader.next();
-        if (!record) break;
-        formats::PointText point =
-            formats::formatPoint(record->latitude, record->longitude, record->time);
+        if (!reader.next(record)) break;
+        const formats::PointText& point =
+            formatter.format(record.latitude, record.longitude, record.time);
         // The first point's flag starts the line the header above already
         // introduces.
-        if (record->startsNewLine() && !firstPoint) formats::writeTrackHeader(target);
+        if (record.startsNewLine() && !firstPoint) formats::writeTrackHeader(target);
         firstPoint = false;
         dots.count();
         formats::writeTrackLine(target, point);

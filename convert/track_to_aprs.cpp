@@ -1,9 +1,9 @@
-#include <initializer_list>
 #include <optional>
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
 #include "convert/texts.h"
+#include "formats/line_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
 #include "formats/point_text.h"
@@ -27,32 +27,23 @@ struct AprsFields {
     std::string_view lonHemisphere;
 };
 
-// Replaces the content of line with the parts one after the other: one
-// resize and a plain copy, since the parts are a few characters each and
-// this runs once per point.
-void assignParts(std::string& line, std::initializer_list<std::string_view> parts) {
-    std::size_t length = 0;
-    for (std::string_view part : parts) length += part.size();
-    line.resize(length);
-    char* at = line.data();
-    for (std::string_view part : parts)
-        for (char c : part) *at++ = c;
-}
-
 // "          051234 @051234/4812.34N/01622.12E/000/000/"   a track point
 // "HOME      000000 @000000/4812.34N/01622.12E\000/000/"   a waypoint
 // The name is padded to nine characters and followed by one blank, so a
 // track point, which has none, starts with ten blanks.
-void buildAprsLine(std::string& line, const AprsFields& fields, std::string_view symbol) {
+// Inlined into each loop, where the lengths of a point's texts are known.
+[[gnu::always_inline]] inline void writeAprsLine(platform::OutputFile& out,
+                                                 const AprsFields& fields,
+                                                 std::string_view symbol) {
     constexpr std::string_view kNameField = "          ";
     std::string_view name = fields.name.substr(0, kNameField.size() - 1);
     // clang-format off
-    assignParts(line, {
+    formats::writeLineOf(out,
         name, kNameField.substr(name.size()),
         fields.day, fields.hours, fields.minutes, " @", fields.day, fields.hours, fields.minutes,
         "/", fields.latDegrees, fields.latMinutes, fields.latHemisphere,
         "/", fields.lonDegrees, fields.lonMinutes, fields.lonHemisphere,
-        symbol, "000/000/"});
+        symbol, "000/000/");
     // clang-format on
 }
 
@@ -129,12 +120,10 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     platform::OutputFile target(targetName);
 
     std::string line;
-    std::string historyLine;
     if (waypoints) {
         while (waypoints->readLine(line)) {
             if (!line.starts_with('W')) continue;
-            buildAprsLine(historyLine, waypointLineFields(line), settings.aprs2);
-            formats::writeOutputLine(target, historyLine);
+            writeAprsLine(target, waypointLineFields(line), settings.aprs2);
         }
         waypoints.reset();
     }
@@ -144,23 +133,22 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     dots.start();
     if (fromPlk) {
         formats::PlkReader reader(source);
+        formats::PointFormatter formatter;
+        formats::PackedTrackRecord record;
         for (;;) {
             dots.dotIfDue();
-            std::optional<formats::PackedTrackRecord> record = reader.next();
-            if (!record) break;
-            formats::PointText point =
-                formats::formatPoint(record->latitude, record->longitude, record->time);
-            buildAprsLine(historyLine, plkPointFields(point), settings.aprs1);
+            if (!reader.next(record)) break;
+            const formats::PointText& point =
+                formatter.format(record.latitude, record.longitude, record.time);
+            writeAprsLine(target, plkPointFields(point), settings.aprs1);
             dots.count();
-            formats::writeOutputLine(target, historyLine);
         }
     } else {
         while (source.readLine(line)) {
             if (!line.starts_with('T')) continue;
             dots.dotIfDue();
-            buildAprsLine(historyLine, trackLineFields(line), settings.aprs1);
+            writeAprsLine(target, trackLineFields(line), settings.aprs1);
             dots.count();
-            formats::writeOutputLine(target, historyLine);
         }
     }
     target.close();

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "formats/line_text.h"
 #include "platform/files.h"
 
 namespace plotkeep::formats {
@@ -64,8 +65,8 @@ void writeTrackHeader(platform::OutputFile& out) {
 
 // "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999"
 void writeTrackLine(platform::OutputFile& out, const PointText& point) {
-    writeFields(out, {"T  ", point.latitude(), " ", point.longitude(), " ", point.date(), " ",
-                      point.time(), kNoAltitude});
+    writeLineOf(out, "T  ", point.latitude(), " ", point.longitude(), " ", point.date(), " ",
+                point.time(), kNoAltitude);
 }
 
 void writeWaypointHeader(platform::OutputFile& out) {

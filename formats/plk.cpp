@@ -1,6 +1,7 @@
 #include "formats/plk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/files.h"
@@ -13,24 +14,36 @@ static_assert(kEndMarker.size() == kPlkRecordSize);
 
 }  // namespace
 
-std::optional<PackedTrackRecord> PlkReader::next() {
-    if (done_) return std::nullopt;
-    std::array<char, kPlkRecordSize> bytes;
+bool PlkReader::nextBlock() {
     // A short read means the data ran out before the marker; what is left
-    // of a record is no point, and asking again would only get nothing again.
-    if (file_.read(bytes.data(), bytes.size()) != bytes.size() ||
-        std::string_view(bytes.data(), bytes.size()) == kEndMarker) {
+    // of a record there is no point, and asking again would only get
+    // nothing again.
+    if (lastBlock_) return false;
+    std::size_t got = file_.read(block_.data(), block_.size());
+    lastBlock_ = got < block_.size();
+    next_ = 0;
+    end_ = got - got % kPlkRecordSize;
+    return end_ != 0;
+}
+
+bool PlkReader::next(PackedTrackRecord& record) {
+    if (done_ || (next_ == end_ && !nextBlock()) ||
+        std::string_view(block_.data() + next_, kPlkRecordSize) == kEndMarker) {
         done_ = true;
-        return std::nullopt;
+        return false;
     }
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const char* bytes = block_.data() + next_;
+    next_ += kPlkRecordSize;
+    std::memcpy(record.latitude.data(), bytes, 3);
+    std::memcpy(record.longitude.data(), bytes + 3, 3);
+    std::memcpy(record.time.data(), bytes + 6, 4);
+    record.flag = static_cast<std::uint8_t>(bytes[10]);
+    return true;
+}
+
+std::optional<PackedTrackRecord> PlkReader::next() {
     PackedTrackRecord record;
-    for (std::size_t i = 0; i < 3; ++i) {
-        record.latitude[i] = byte(i);
-        record.longitude[i] = byte(3 + i);
-    }
-    for (std::size_t i = 0; i < 4; ++i) record.time[i] = byte(6 + i);
-    record.flag = byte(10);
+    if (!next(record)) return std::nullopt;
     return record;
 }
 

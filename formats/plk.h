@@ -47,15 +47,31 @@ struct PackedTrackRecord {
 
 inline constexpr std::size_t kPlkRecordSize = 11;
 
+// Reads the records a block at a time: a track holds millions of them, and
+// one read per record would cost more than the record's conversion.
 class PlkReader {
 public:
     explicit PlkReader(platform::InputFile& file) : file_(file) {}
     // The next point, or nothing at the end marker or the end of the data;
     // after that always nothing, without touching the file again.
     std::optional<PackedTrackRecord> next();
+    // The same into a record the caller keeps, for the converters' loops:
+    // false where next() gives nothing. Handing a record back by value
+    // costs a stall per record (it is put together in memory and read back
+    // in wider pieces than written), more than the rest of the read.
+    bool next(PackedTrackRecord& record);
 
 private:
+    static constexpr std::size_t kBlockRecords = 512;
+
+    // Reads the next block; false when it holds no whole record.
+    bool nextBlock();
+
     platform::InputFile& file_;
+    std::array<char, kBlockRecords * kPlkRecordSize> block_;
+    std::size_t next_ = 0;  // offset of the next record in block_
+    std::size_t end_ = 0;   // end of the whole records in block_
+    bool lastBlock_ = false;
     bool done_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "formats/point_text.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 
 namespace plotkeep::formats {
@@ -24,8 +26,8 @@ constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W'};
 constexpr std::uint32_t kComplementBase = 0xFFFFFF;
 
 // Minutes are kept to five decimals.
-constexpr std::uint64_t kMinuteUnits = 100000;
-constexpr std::uint64_t kDegreeUnits = 60 * kMinuteUnits;
+constexpr std::uint32_t kMinuteUnits = 100000;
+constexpr std::uint32_t kDegreeUnits = 60 * kMinuteUnits;
 
 // Time stamps count seconds from 31 December 1989 00:00:00; the dates shown
 // start on 1 January 1995, 1827 days later.
@@ -36,23 +38,26 @@ static_assert(kCalendarStart - std::chrono::sys_days{std::chrono::year{1989} / 1
 
 constexpr char kMonthNames[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 
-int digitCount(std::uint32_t value) {
-    int count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
+// "00" to "99": the two digits of every number below 100, one after another.
+constexpr std::array<char, 200> kTwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+        digits[2 * i] = static_cast<char>('0' + i / 10);
+        digits[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return count;
+    return digits;
+}();
+
+// value below 100, as two digits.
+char* putTwoDigits(char* at, std::uint32_t value) {
+    std::memcpy(at, &kTwoDigits[2 * value], 2);
+    return at + 2;
 }
 
-// The digits of value, zeros in front up to width; never shortened.
-char* putZeroPadded(char* at, std::uint32_t value, int width) {
-    const int count = std::max(digitCount(value), width);
-    for (int i = count - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return at + count;
+// value below 10, as one digit.
+char* putDigit(char* at, std::uint32_t value) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
 }
 
 // "N4812.34567": hemisphere, degrees, minutes truncated to five decimals.
@@ -62,66 +67,96 @@ template <const Axis& axis>
 char* putPosition(char* at, std::uint32_t raw) {
     const bool positive = raw < axis.limit;
     const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
-    const std::uint64_t scaled = axis.degreesAtFullScale * magnitude;
-    const std::uint64_t degrees = scaled / axis.fullScale;
-    // The remainder within the degree, in units of 0.00001 minute. Whole
-    // numbers throughout, so nothing is lost before the truncation.
-    const std::uint64_t units = (scaled - axis.fullScale * degrees) * kDegreeUnits / axis.fullScale;
+    // The whole position in units of 0.00001 minute, truncated once: the
+    // same digits as degrees and minutes each cut from the exact value.
+    const auto units = static_cast<std::uint32_t>(magnitude * axis.degreesAtFullScale *
+                                                  kDegreeUnits / axis.fullScale);
+    const std::uint32_t degrees = units / kDegreeUnits;
+    const std::uint32_t minutes = units % kDegreeUnits / kMinuteUnits;
+    const std::uint32_t decimals = units % kMinuteUnits;
 
     *at++ = positive ? axis.positive : axis.negative;
-    at = putZeroPadded(at, static_cast<std::uint32_t>(degrees), axis.degreeDigits);
-    at = putZeroPadded(at, static_cast<std::uint32_t>(units / kMinuteUnits), 2);
+    // A stored latitude outside the format reaches 100 degrees and more
+    // (never 1000): it gets a third digit, as longitudes always have.
+    if (axis.degreeDigits == 3 || degrees >= 100) at = putDigit(at, degrees / 100);
+    at = putTwoDigits(at, degrees % 100);
+    at = putTwoDigits(at, minutes);
     *at++ = '.';
-    return putZeroPadded(at, static_cast<std::uint32_t>(units % kMinuteUnits), 5);
+    at = putDigit(at, decimals / 10000);
+    at = putTwoDigits(at, decimals % 10000 / 100);
+    return putTwoDigits(at, decimals % 100);
 }
 
-std::uint32_t littleEndian(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
+std::uint32_t littleEndian(const std::array<std::uint8_t, 3>& bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
 }
 
-// "05-JUN-98" and "12:34:56". Before the calendar starts there is no date to
-// show, but the writers put the texts into fixed columns, so they get texts
-// of the same width that no real date has.
-void putDateAndTime(char* date, char* time, std::uint32_t stamp) {
-    if (stamp < kCalendarStartSeconds) {
-        constexpr std::string_view kNoDate = "00-JAN-00";
-        constexpr std::string_view kNoTime = "00:00:00";
-        kNoDate.copy(date, kNoDate.size());
-        kNoTime.copy(time, kNoTime.size());
-        return;
-    }
-    const std::uint32_t seconds = stamp - kCalendarStartSeconds;
-    const std::chrono::year_month_day day{kCalendarStart + std::chrono::days{seconds / 86400}};
+std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
 
-    char* at = putZeroPadded(date, static_cast<unsigned>(day.day()), 2);
+// "05-JUN-98" for the day that many days after the calendar start.
+void putDate(char* date, std::uint32_t days) {
+    const std::chrono::year_month_day day{kCalendarStart + std::chrono::days{days}};
+    char* at = putTwoDigits(date, static_cast<unsigned>(day.day()));
     *at++ = '-';
     const char* name = kMonthNames + 3 * (static_cast<unsigned>(day.month()) - 1);
     at = std::copy(name, name + 3, at);
     *at++ = '-';
-    putZeroPadded(at, static_cast<std::uint32_t>(static_cast<int>(day.year()) % 100), 2);
-
-    const std::uint32_t ofDay = seconds % 86400;
-    at = putZeroPadded(time, ofDay / 3600, 2);
-    *at++ = ':';
-    at = putZeroPadded(at, ofDay / 60 % 60, 2);
-    *at++ = ':';
-    putZeroPadded(at, ofDay % 60, 2);
+    putTwoDigits(at, static_cast<std::uint32_t>(static_cast<int>(day.year()) % 100));
 }
 
 }  // namespace
 
+// "05-JUN-98" and "12:34:56". Before the calendar starts there is no date to
+// show, but the writers put the texts into fixed columns, so they get texts
+// of the same width that no real date has.
+void PointFormatter::putTime(std::uint32_t stamp) {
+    if (stamp < kCalendarStartSeconds) {
+        constexpr std::string_view kNoDate = "00-JAN-00";
+        constexpr std::string_view kNoTime = "00:00:00";
+        kNoDate.copy(text_.date_.data(), kNoDate.size());
+        kNoTime.copy(text_.time_.data(), kNoTime.size());
+        hourKept_ = false;
+        return;
+    }
+    const std::uint32_t seconds = stamp - kCalendarStartSeconds;
+    // Unsigned, so a time before the hour kept is as far out of it as one
+    // after it.
+    if (!hourKept_ || seconds - hourStart_ >= 3600) keepHour(seconds);
+    const std::uint32_t ofHour = seconds - hourStart_;
+    putTwoDigits(text_.time_.data() + 3, ofHour / 60);
+    putTwoDigits(text_.time_.data() + 6, ofHour % 60);
+}
+
+// The date and hour texts of the hour that seconds lies in.
+void PointFormatter::keepHour(std::uint32_t seconds) {
+    const std::uint32_t days = seconds / 86400;
+    if (!hourKept_ || days != day_) putDate(text_.date_.data(), days);
+    char* time = text_.time_.data();
+    putTwoDigits(time, seconds % 86400 / 3600);
+    time[2] = ':';
+    time[5] = ':';
+    hourKept_ = true;
+    hourStart_ = seconds - seconds % 3600;
+    day_ = days;
+}
+
+const PointText& PointFormatter::format(const std::array<std::uint8_t, 3>& latitude,
+                                        const std::array<std::uint8_t, 3>& longitude,
+                                        const std::array<std::uint8_t, 4>& time) {
+    char* latitudeEnd = putPosition<kLatitude>(text_.latitude_.data(), littleEndian(latitude));
+    text_.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text_.latitude_.data());
+    putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude));
+    putTime(littleEndian(time));
+    return text_;
+}
+
 PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,
                       const std::array<std::uint8_t, 3>& longitude,
                       const std::array<std::uint8_t, 4>& time) {
-    PointText text;
-    char* latitudeEnd =
-        putPosition<kLatitude>(text.latitude_.data(), littleEndian(latitude.data(), 3));
-    text.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text.latitude_.data());
-    putPosition<kLongitude>(text.longitude_.data(), littleEndian(longitude.data(), 3));
-    putDateAndTime(text.date_.data(), text.time_.data(), littleEndian(time.data(), 4));
-    return text;
+    return PointFormatter().format(latitude, longitude, time);
 }
 
 }  // namespace plotkeep::formats

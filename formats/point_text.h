@@ -3,7 +3,8 @@
 // hemisphere letter, date and time of day. Made from the raw fields as a
 // PLK record or a waypoint packet holds them. The texts are kept in fixed
 // buffers, so making them allocates nothing; the parts are views into the
-// whole texts.
+// whole texts. A PointFormatter makes the texts of a whole track, point
+// after point; formatPoint those of a single point.
 
 #include <array>
 #include <cstdint>
@@ -40,15 +41,38 @@ public:
     std::string_view seconds() const { return time().substr(6, 2); }
 
 private:
-    friend PointText formatPoint(const std::array<std::uint8_t, 3>&,
-                                 const std::array<std::uint8_t, 3>&,
-                                 const std::array<std::uint8_t, 4>&);
+    friend class PointFormatter;
 
     std::array<char, 12> latitude_{};
     std::size_t latitudeLength_ = 11;
     std::array<char, 12> longitude_{};
     std::array<char, 9> date_{};
     std::array<char, 8> time_{};
+};
+
+// Makes the texts of one point after another. Along a track the date and
+// the hour change rarely, so their texts are kept from one point to the next
+// and made again only when a time stamp leaves the day or the hour of the
+// point before.
+class PointFormatter {
+public:
+    // The texts of the point, valid until the next call.
+    const PointText& format(const std::array<std::uint8_t, 3>& latitude,
+                            const std::array<std::uint8_t, 3>& longitude,
+                            const std::array<std::uint8_t, 4>& time);
+
+private:
+    void putTime(std::uint32_t stamp);
+    // Once an hour along a track, so kept out of the way of the rest.
+    [[gnu::cold]] void keepHour(std::uint32_t seconds);
+
+    PointText text_;
+    // Whether text_ holds the date and hour of a calendar time, and which:
+    // seconds from the calendar start to the hour's first second, and days
+    // to the date.
+    bool hourKept_ = false;
+    std::uint32_t hourStart_ = 0;
+    std::uint32_t day_ = 0;
 };
 
 PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,

@@ -82,6 +82,14 @@ public:
     }
     // The text followed by CR LF.
     void writeLine(std::string_view text);
+    // Room for n bytes (at most kBufferSize) at the end of the buffer, so
+    // that a line can be built in place; commit(end) then keeps the bytes
+    // written up to end.
+    char* reserve(std::size_t n) {
+        if (n > kBufferSize - used_) flush();
+        return buffer_.get() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     // Writes what is buffered, closes and puts the file in its place;
     // throws on failure.
     void close();
