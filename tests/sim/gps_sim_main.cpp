@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -167,6 +168,11 @@ int runGarmin(ReceiverOptions options, const std::string& link) {
 
 // Sends for the seconds asked (or replays the log), then hangs up.
 int runNmea(const NmeaMode& mode, const std::string& link) {
+    // A log that cannot be read is said before a device is offered.
+    if (!mode.logPath.empty() && !std::ifstream(mode.logPath)) {
+        std::cerr << "gps-sim: cannot read " << mode.logPath << '\n';
+        return 1;
+    }
     ReceiverPty pty;
     announce(pty.devicePath(), link);
     if (!runNmeaMode(pty.fd(), mode)) {
