@@ -4,10 +4,11 @@
 //
 //   plotkeep_tracklog_bench [seconds] [bytes a piece]
 //
-// The activity runs in this process with a console that waits in poll() on
-// the port as the terminal adapter does (without the terminal drawing);
-// bench/tracklog_cpu.sh measures the whole program under tmux. The
-// receiver runs in a child process and is not counted.
+// The activity runs in this process on the program's termios port, with a
+// console that waits in poll() on the port as the terminal adapter does
+// (without the terminal drawing); bench/tracklog_cpu.sh measures the whole
+// program under tmux. The receiver runs in a child process and is not
+// counted.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -23,10 +24,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/termios_serial_port.h"
 #include "sim/nmea_sender.h"
 #include "sim/receiver_pty.h"
 #include "tracklog/polling_console.h"
-#include "tracklog/pty_port.h"
 #include "tracklog/tracklog.h"
 
 namespace {
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     console.type("bench.nme\r1");
     const Steady::duration stopAt = std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
     console.pressAfter(stopAt, "x");
-    tracklog::PtyPorts ports;
+    platform::TermiosSerialPorts ports;
     platform::SteadyClock clock;
     platform::Devices devices{console, ports, clock};
     formats::Settings settings = formats::defaultSettings();

@@ -15,7 +15,7 @@ set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/${BUILD:-build}
 binary=$build/plotkeep
-sim=$build/nmea-sim
+sim=$build/gps-sim
 seconds=${1:-30}
 piece=${2:-1}
 
@@ -52,7 +52,7 @@ wait_for() {
 
 printf '1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n' >"$work/plotkeep.ini"
 # The receiver sends for a little longer than the measurement.
-(cd "$work" && exec "$sim" --link COM1 --seconds $((seconds + 10)) --piece "$piece" >sim.out) &
+(cd "$work" && exec "$sim" --nmea --link COM1 --seconds $((seconds + 10)) --piece "$piece" >sim.out) &
 sim_pid=$!
 tries=0
 until [ -L "$work/COM1" ]; do

@@ -31,6 +31,7 @@
 #include "gps/packets.h"
 #include "gps/texts.h"
 #include "platform/files.h"
+#include "platform/open_port.h"
 #include "platform/prompt.h"
 
 namespace plotkeep::gps {
@@ -238,10 +239,6 @@ private:
     bool headerWritten_ = false;
 };
 
-platform::PortChoice portOf(const formats::Settings& settings) {
-    return settings.intf == "2" ? platform::PortChoice::com2 : platform::PortChoice::com1;
-}
-
 }  // namespace
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
@@ -249,15 +246,9 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     std::optional<DownloadChoice> choice = askChoice(console);
     if (!choice) return;
 
-    std::unique_ptr<platform::SerialPort> port;
-    try {
-        port = devices.ports.open(portOf(settings), platform::LinkConfig::binaryLink);
-    } catch (const platform::PortUnavailable&) {
-        console.writeLine(text::kPortNotAvailable);
-        console.beep();
-        platform::waitForAnyKey(console);
-        return;
-    }
+    std::unique_ptr<platform::SerialPort> port = platform::openChosenPort(
+        console, devices.ports, settings.intf, platform::LinkConfig::binaryLink);
+    if (!port) return;
 
     std::string target = askTarget(console, *choice);
     // A PCX5 track is received into a PLK file of its own and converted.

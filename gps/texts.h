@@ -29,7 +29,6 @@ inline constexpr std::string_view kPercentComplete = "% complete...";
 inline constexpr int kMessageRow = 9;
 inline constexpr std::string_view kDownloadComplete = "Download complete !";
 inline constexpr std::string_view kImproperRecords = "Improper number of records received !";
-inline constexpr std::string_view kPortNotAvailable = "Serial port not available !";
 inline constexpr std::string_view kNoAnswer = "No answer from GPS !";
 inline constexpr std::string_view kAborted = "Download aborted !";
 inline constexpr std::string_view kTransmissionError = "Transmission error !";

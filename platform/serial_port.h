@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 namespace plotkeep::platform {
 
@@ -20,8 +21,13 @@ namespace plotkeep::platform {
 // or 4800 baud 8N1 text (the realtime NMEA sentences).
 enum class LinkConfig { binaryLink, textLink };
 
-// COM2 when the intf setting is "2", COM1 for every other value.
 enum class PortChoice { com1, com2 };
+
+// The port the intf setting chooses: COM2 when it is "2", COM1 for every
+// other value, the empty text included.
+inline PortChoice portChoiceOf(std::string_view intf) {
+    return intf == "2" ? PortChoice::com2 : PortChoice::com1;
+}
 
 // The port could not be opened: no such device, in use, not a terminal.
 struct PortUnavailable : std::runtime_error {

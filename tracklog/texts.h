@@ -8,7 +8,6 @@ namespace plotkeep::tracklog::text {
 inline constexpr std::string_view kTitle = "Realtime >NMEA 0183 V2.0< TrackLog ...";
 inline constexpr std::string_view kSaveTo = "Save TrackLog to ...";
 inline constexpr std::string_view kTargetPrompt = "<filename.NME>:      ";
-inline constexpr std::string_view kPortNotAvailable = "Serial port not available !";
 
 // Interval menu: the title on row 2, the choices on rows 5, 7, ..., 21.
 inline constexpr std::string_view kIntervalTitle = "Interval:";

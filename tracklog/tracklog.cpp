@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/open_port.h"
 #include "platform/prompt.h"
 #include "platform/serial_port.h"
 #include "tracklog/line_reader.h"
@@ -36,10 +37,6 @@ constexpr Interval kIntervals[] = {
     {'7', "(7)... 2 Minutes", 120s, "2 Minutes"},  {'8', "(8)... 5 Minutes", 300s, "5 Minutes"},
     {'9', "(9)...10 Minutes", 600s, "10 Minutes"},
 };
-
-platform::PortChoice portOf(const formats::Settings& settings) {
-    return settings.intf == "2" ? platform::PortChoice::com2 : platform::PortChoice::com1;
-}
 
 // Takes one key, if any; true for x or X. Every other key is thrown away.
 bool stopPressed(Console& console) {
@@ -191,15 +188,9 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
     console.writeLine(text::kTitle);
     // Opened before the prompts: what the receiver sends meanwhile is held
     // by the kernel and read first when logging starts.
-    std::unique_ptr<SerialPort> port;
-    try {
-        port = devices.ports.open(portOf(settings), platform::LinkConfig::textLink);
-    } catch (const platform::PortUnavailable&) {
-        console.writeLine(text::kPortNotAvailable);
-        console.beep();
-        platform::waitForAnyKey(console);
-        return;
-    }
+    std::unique_ptr<SerialPort> port = platform::openChosenPort(
+        console, devices.ports, settings.intf, platform::LinkConfig::textLink);
+    if (!port) return;
 
     console.writeLine();
     console.writeLine();

@@ -1,5 +1,5 @@
 // The realtime tracklog of the real program under tmux, against the
-// simulated receiver (nmea-sim) on a pseudo-terminal linked as COM1.
+// simulated receiver (gps-sim --nmea) on a pseudo-terminal linked as COM1.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,14 +42,16 @@ protected:
         receiver = ::fork();
         ASSERT_GE(receiver, 0);
         if (receiver == 0) {
+            std::freopen("/dev/null", "w", stdout);
             std::string count = std::to_string(seconds);
-            ::execl(PLOTKEEP_NMEA_SIM, PLOTKEEP_NMEA_SIM, "--link", "COM1", "--seconds",
+            ::execl(PLOTKEEP_GPS_SIM, PLOTKEEP_GPS_SIM, "--nmea", "--link", "COM1", "--seconds",
                     count.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int tries = 0; tries < 100 && !std::filesystem::is_symlink("COM1"); ++tries)
+        const std::filesystem::path link = dir.path() / "COM1";
+        for (int tries = 0; tries < 100 && !std::filesystem::is_symlink(link); ++tries)
             ::usleep(50'000);
-        ASSERT_TRUE(std::filesystem::is_symlink("COM1"));
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
     }
 
     TmuxSession& start() {
@@ -69,13 +72,7 @@ TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
     TmuxSession& tmux = start();
     ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
     tmux.type("2");
-    ASSERT_TRUE(tmux.waitFor([&] {
-        std::string screen = tmux.capture();
-        return screen.find("<filename.NME>") != std::string::npos ||
-               screen.find("not available") != std::string::npos;
-    })) << tmux.capture();
-    if (tmux.row(3) == "Serial port not available !")
-        GTEST_SKIP() << "this build cannot open a pseudo-terminal as a serial port";
+    ASSERT_TRUE(tmux.waitForRow(9, "<filename.NME>:      ?")) << tmux.capture();
     tmux.type("track.nme");
     tmux.sendKey("Enter");
     ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
@@ -100,6 +97,18 @@ TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
         EXPECT_EQ(log.compare(at, 7, kinds[line % 3]), 0) << log.substr(at, end - at);
         at = end + 2;
     }
+}
+
+TEST_F(TracklogOnTerminal, PortThatCannotBeOpened) {
+    std::filesystem::create_symlink("/nonexistent/ttyUSB0", dir.path() / "COM1");
+    TmuxSession& tmux = start();
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+    tmux.type("2");
+    ASSERT_TRUE(tmux.waitForRow(3, "Serial port not available !")) << tmux.capture();
+    EXPECT_EQ(tmux.row(2), "Realtime >NMEA 0183 V2.0< TrackLog ...");
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "track.nme"));
 }
 
 }  // namespace

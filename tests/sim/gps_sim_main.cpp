@@ -1,29 +1,43 @@
 // gps-sim: a simulated Garmin receiver on a pseudo-terminal, for trying the
-// downloads without one. Prints the device path; link COM1 to it:
+// program without one. Prints the device path; link COM1 to it (or let
+// --link do it):
 //
 //   build/gps-sim --track 500 &        # prints /dev/pts/N
 //   ln -sf /dev/pts/N COM1 && build/plotkeep
 //
-// One mode word selects what the receiver speaks; --garmin (the binary
-// protocol of the downloads) is the only one so far.
+// The mode word selects what the receiver speaks: --garmin (the default)
+// the binary protocol of the downloads, --nmea the NMEA 0183 sentences of
+// the realtime tracklog.
 
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "sim/nmea_sender.h"
 #include "sim/receiver.h"
+#include "sim/receiver_pty.h"
 
 namespace {
 
 using namespace plotkeep::sim;
 
 constexpr std::string_view kUsage =
-    "usage: gps-sim [--garmin] [options]\n"
+    "usage: gps-sim [--garmin] [options]   the Garmin protocol, for the downloads\n"
+    "       gps-sim --nmea [options]       NMEA 0183 output, for the realtime tracklog\n"
+    "Both modes:\n"
+    "  --link NAME         link NAME (COM1, say) to the pseudo-terminal too\n"
+    "  --baud B            pace the line at B baud, 10 bits a byte\n"
+    "                      (Garmin: 0, unpaced, is the default; NMEA: 4800)\n"
+    "Garmin mode: serves one download after another until it is ended\n"
     "  --product 41|13     GPS 45 (41, the default) or GPS 75 (13)\n"
     "  --track N           track log of N points (default 250)\n"
     "  --waypoints N       N waypoints (default 20)\n"
@@ -31,58 +45,107 @@ constexpr std::string_view kUsage =
     "  --corrupt K         data packet K (from 0) first goes out with a bad checksum\n"
     "  --silent-after N    the first transfer stops answering after N data packets\n"
     "  --hang-up-after N   the device goes away after N data packets\n"
-    "  --baud B            pace the line at B baud, 10 bits a byte (0: unpaced)\n";
+    "NMEA mode: one burst of $GPRMC, $GPGLL and $PGRMZ a second\n"
+    "  --seconds N         stop after N seconds (default: until it is ended)\n"
+    "  --log FILE          replay a recorded log once instead, a burst from one\n"
+    "                      $GPRMC to the next each second\n"
+    "  --piece BYTES       bytes handed over at once (default 1: a UART without FIFO)\n";
 
-enum class Mode { garmin };
+enum class Mode { garmin, nmea };
 
 struct Arguments {
     Mode mode = Mode::garmin;
+    std::string link;
     ReceiverOptions receiver;
+    NmeaMode nmea;
 };
+
+std::optional<unsigned long> numberOf(const char* text) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || *text == '-') return std::nullopt;
+    return value;
+}
 
 bool parse(int argc, char** argv, Arguments& args) {
     std::size_t trackPoints = 250;
     std::size_t waypoints = 20;
     std::optional<unsigned> stuffedSeed;
+    std::optional<unsigned long> baud;
+    bool garminOption = false;
+    bool nmeaOption = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
-        if (option == "--garmin") {
-            args.mode = Mode::garmin;
+        if (option == "--garmin" || option == "--nmea") {
+            args.mode = option == "--nmea" ? Mode::nmea : Mode::garmin;
             continue;
         }
         if (i + 1 >= argc) return false;
-        char* end = nullptr;
-        unsigned long value = std::strtoul(argv[++i], &end, 10);
-        if (end == argv[i] || *end != '\0') return false;
-        if (option == "--product" && (value == 41 || value == 13))
-            args.receiver.productId = static_cast<std::uint16_t>(value);
-        else if (option == "--track" && value <= 65535)
-            trackPoints = value;
-        else if (option == "--waypoints" && value <= 65535)
-            waypoints = value;
+        const char* text = argv[++i];
+        if (option == "--link") {
+            args.link = text;
+            continue;
+        }
+        if (option == "--log") {
+            args.nmea.logPath = text;
+            nmeaOption = true;
+            continue;
+        }
+        std::optional<unsigned long> value = numberOf(text);
+        if (!value) return false;
+        if (option == "--seconds" || option == "--piece")
+            nmeaOption = true;
+        else if (option != "--baud")
+            garminOption = true;
+        if (option == "--baud" && *value <= 1'000'000)
+            baud = *value;
+        else if (option == "--seconds" && *value <= 1'000'000)
+            args.nmea.seconds = static_cast<int>(*value);
+        else if (option == "--piece" && *value >= 1 && *value <= 4096)
+            args.nmea.pace.piece = *value;
+        else if (option == "--product" && (*value == 41 || *value == 13))
+            args.receiver.productId = static_cast<std::uint16_t>(*value);
+        else if (option == "--track" && *value <= 65535)
+            trackPoints = *value;
+        else if (option == "--waypoints" && *value <= 65535)
+            waypoints = *value;
         else if (option == "--stuffed")
-            stuffedSeed = static_cast<unsigned>(value);
+            stuffedSeed = static_cast<unsigned>(*value);
         else if (option == "--corrupt")
-            args.receiver.corruptOnce.insert(value);
+            args.receiver.corruptOnce.insert(*value);
         else if (option == "--silent-after")
-            args.receiver.silentAfter = value;
+            args.receiver.silentAfter = *value;
         else if (option == "--hang-up-after")
-            args.receiver.hangUpAfter = value;
-        else if (option == "--baud")
-            args.receiver.baud = static_cast<unsigned>(value);
+            args.receiver.hangUpAfter = *value;
         else
             return false;
     }
+    // An option of the other mode is a mistake, not something to ignore.
+    if (args.mode == Mode::nmea ? garminOption : nmeaOption) return false;
+    if (args.mode == Mode::nmea) {
+        if (baud == 0u) return false;
+        if (baud) args.nmea.pace.baud = static_cast<int>(*baud);
+        return true;
+    }
+    if (baud) args.receiver.baud = static_cast<unsigned>(*baud);
     args.receiver.track =
         stuffedSeed ? stuffedTrack(trackPoints, *stuffedSeed) : walkingTrack(trackPoints);
     args.receiver.waypoints = someWaypoints(waypoints);
     return true;
 }
 
+// Prints the device, the first line of the output, and makes the link.
+void announce(const std::string& device, const std::string& link) {
+    std::cout << device << std::endl;
+    if (link.empty()) return;
+    if (std::filesystem::is_symlink(link)) std::filesystem::remove(link);
+    std::filesystem::create_symlink(device, link);
+}
+
 // Serves the receiver until it hangs up (or the process is ended).
-int runGarmin(ReceiverOptions options) {
+int runGarmin(ReceiverOptions options, const std::string& link) {
     SimulatedReceiver receiver(std::move(options));
-    std::cout << receiver.path() << std::endl;
+    announce(receiver.path(), link);
     int completed = 0;
     while (!receiver.hungUp()) {
         int timeoutMs = -1;
@@ -103,6 +166,24 @@ int runGarmin(ReceiverOptions options) {
     return 0;
 }
 
+// Sends for the seconds asked (or replays the log), then hangs up.
+int runNmea(const NmeaMode& mode, const std::string& link) {
+    // A log that cannot be read is said before a device is offered.
+    if (!mode.logPath.empty() && !std::ifstream(mode.logPath)) {
+        std::cerr << "gps-sim: cannot read " << mode.logPath << '\n';
+        return 1;
+    }
+    ReceiverPty pty;
+    announce(pty.devicePath(), link);
+    if (!runNmeaMode(pty.fd(), mode)) {
+        std::cerr << "gps-sim: cannot read " << mode.logPath << '\n';
+        return 1;
+    }
+    // Lets the last bytes be read before the line hangs up.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +199,9 @@ int main(int argc, char** argv) {
     try {
         switch (args.mode) {
             case Mode::garmin:
-                return runGarmin(std::move(args.receiver));
+                return runGarmin(std::move(args.receiver), args.link);
+            case Mode::nmea:
+                return runNmea(args.nmea, args.link);
         }
     } catch (const std::exception& error) {
         std::cerr << "gps-sim: " << error.what() << '\n';

@@ -1,5 +1,7 @@
-// The tracklog over a pseudo-terminal, against the simulated receiver in a
-// process of its own sending at 4800-baud pace: real time, real poll().
+// The tracklog over a pseudo-terminal through the program's termios port
+// (COM1 in the test's directory links to it), against the simulated
+// receiver in a process of its own sending at 4800-baud pace: real time,
+// real poll().
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,12 +14,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/termios_serial_port.h"
 #include "sim/nmea_sender.h"
 #include "sim/receiver_pty.h"
 #include "support/temp_dir.h"
 #include "tracklog/line_reader.h"
 #include "tracklog/polling_console.h"
-#include "tracklog/pty_port.h"
 #include "tracklog/tracklog.h"
 
 namespace plotkeep::tracklog {
@@ -123,9 +125,7 @@ protected:
     pid_t receiver_ = -1;
     std::string sent_;
     PollingConsole console_;
-    // COM1 opened raw, as the program's termios ports open it; they can
-    // take its place here (platform::TermiosSerialPorts) once they can.
-    PtyPorts ports_;
+    platform::TermiosSerialPorts ports_;
     platform::SteadyClock clock_;
     formats::Settings settings_ = formats::defaultSettings();
 };
