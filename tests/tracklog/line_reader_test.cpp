@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Case {
     std::string bytes;
     std::vector<std::string> lines;
 };
+
+// ctest shows the case by its name, not as a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"CrEndsALineAndIsNotKept", "$GPRMC,1\r", {"$GPRMC,1"}},

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ struct Replay {
     const char* name;
     std::size_t fewest, most;  // sets at the 2-second interval
 };
+
+// ctest shows the case by its name, not as a dump of its bytes.
+void PrintTo(const Replay& c, std::ostream* os) { *os << c.name; }
 
 class TracklogReplay : public TracklogOverPty, public ::testing::WithParamInterface<Replay> {};
 

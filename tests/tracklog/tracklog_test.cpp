@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,9 @@ struct LineCase {
     std::string rmcLine;  // sent between two CRs in place of the RMC sentence
     std::string stored;   // the RMC line of the saved set; empty for no save
 };
+
+// ctest shows the case by its name, not as a dump of its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const LineCase kLineCases[] = {
     {"UpperCaseRmcCounts", "\n$GPRMC,x", "$GPRMC,x"},
