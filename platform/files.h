@@ -85,13 +85,16 @@ public:
     // Writes what is buffered, closes and puts the file in its place;
     // throws on failure.
     void close();
-    // Hands what is buffered to the operating system; throws on failure.
+    // Hands what is buffered to the operating system; throws on failure,
+    // after taking back any part of it that was written, so the file ends
+    // with the last flush that went out whole.
     void flush();
 
     static constexpr std::size_t kBufferSize = 1 << 16;
 
 private:
     void writeThrough(std::string_view bytes);
+    void putWhole(const char* data, std::size_t size);
 
     FileTarget target_;
     WriteMode mode_;
@@ -99,6 +102,7 @@ private:
     std::string name_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    off_t whole_ = 0;  // the file's length after the last whole write
 };
 
 // A file of the program's own in the current directory, under a name no
