@@ -84,6 +84,19 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+FileStamp InputFile::stamp() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) fail(errno, false, "fstat");
+    return {{info.st_dev, info.st_ino},
+            info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+void InputFile::requireStamp(const FileStamp& expected) const {
+    if (stamp() != expected)
+        throw FileError(FileError::Kind::AccessFailed, "the file changed while it was read");
+}
+
 bool InputFile::fill() {
     if (atEnd_) return false;
     begin_ = 0;
