@@ -294,6 +294,19 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
 
     std::optional<platform::InputFile> source(std::in_place, sourceName);
     const platform::FileIdentity sourceIdentity = source->identity();
+    // The passes read the file by its name from its first line each time.
+    // Each must read what the extent pass read, or the points and labels
+    // would not fit the header worked out from it: a source that has gone
+    // is not found, one truncated, rewritten or replaced in between fails.
+    const platform::FileStamp sourceStamp = source->stamp();
+    auto endPass = [&] {
+        source->requireStamp(sourceStamp);
+        source.reset();
+    };
+    auto startPass = [&] {
+        source.emplace(sourceName);
+        source->requireStamp(sourceStamp);
+    };
     refuseTargetThatIsSource(mapName, {&*source});
     platform::OutputFile map(mapName);
     for (int i = 0; i < 4; ++i) console.writeLine();
@@ -311,12 +324,13 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         extent.add(positionOf(line, kTrackColumns));
         dots.count();
     }
+    endPass();
     const MapFrame frame = frameOf(extent);
     writeHeader(map, frame, sourceName);
 
     // Point pass: the polylines, broken at every header line after the
     // file's own.
-    source.emplace(sourceName);
+    startPass();
     Thinning thinning(extent.points);
     int headerLines = 0;
     while (source->readLine(line)) {
@@ -330,12 +344,12 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         dots.count();
     }
     map.writeLine(kEndOfPoints);
-    source.reset();
+    endPass();
 
     // Label pass: the waypoints, at most 199 of them.
     int labels = 0;
     if (waypoints) {
-        source.emplace(sourceName);
+        startPass();
         map.writeLine(kLabelsStart);
         while (labels < kMaxLabels && source->readLine(line)) {
             if (!line.starts_with('W')) continue;
@@ -344,7 +358,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
             dots.count();
             ++labels;
         }
-        source.reset();
+        endPass();
     }
     map.close();
 

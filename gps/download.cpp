@@ -39,9 +39,6 @@ namespace {
 
 using platform::Console;
 
-// Ends after the message of a download that could not go on.
-struct Refused {};
-
 bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints; }
 
 std::optional<DownloadChoice> askChoice(Console& console) {
@@ -179,7 +176,8 @@ public:
           out_(out) {}
 
     // Runs the exchange to the ACK of the transfer complete packet and
-    // closes the port. Returns false for a refused record count.
+    // closes the port. Returns false for a refused record count; the port
+    // then closes with this object.
     bool run() {
         link_.send(withLineEnd(packets_.productRequest));
         awaitProductData(link_);
@@ -198,11 +196,9 @@ public:
             store(packet);
         }
         link_.send(packets_.ackTransferComplete);
-        closePort();
+        port_.reset();
         return true;
     }
-
-    void closePort() { port_.reset(); }
 
 private:
     static Bytes withLineEnd(Bytes bytes) {
@@ -239,6 +235,34 @@ private:
     bool headerWritten_ = false;
 };
 
+// How an exchange ended: with its file whole and in place, or cut short.
+struct Ending {
+    enum class Kind { whole, refusedCount, stopped };
+    Kind kind = Kind::whole;
+    LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;  // for stopped
+};
+
+// Runs the exchange into fileName, shown as target, and puts the file in
+// place once it is whole. Every other way out drops the file before this
+// returns: an old file of that name stays as it was, and no file is open or
+// left behind while the message is up. A refused count is no exception; an
+// empty file in place of the user's would lose it for nothing.
+Ending receive(platform::Devices& devices, DownloadChoice choice,
+               std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
+               platform::WriteMode mode, const std::string& target) {
+    platform::OutputFile out(fileName, mode);
+    showHeader(devices.console, choice, target);
+    Download download(devices, choice, std::move(port), out);
+    try {
+        if (!download.run()) return {Ending::Kind::refusedCount};
+    } catch (const LinkStopped& stop) {
+        return {Ending::Kind::stopped, stop.reason};
+    }
+    if (isTrack(choice)) formats::writePlkEndMarker(out);
+    out.close();
+    return {};
+}
+
 }  // namespace
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
@@ -254,17 +278,14 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     // A PCX5 track is received into a PLK file of its own and converted.
     std::optional<platform::TemporaryFile> received;
     if (*choice == DownloadChoice::TrackPcx5) received.emplace();
-    std::optional<platform::OutputFile> file;
-    if (received)
-        file.emplace(received->name(), platform::WriteMode::direct);
-    else
-        file.emplace(target);
-    platform::OutputFile& out = *file;
-    showHeader(console, *choice, target);
+    Ending ending = received ? receive(devices, *choice, std::move(port), received->name(),
+                                       platform::WriteMode::direct, target)
+                             : receive(devices, *choice, std::move(port), target,
+                                       platform::WriteMode::replaceWhenComplete, target);
+    if (ending.kind != Ending::Kind::whole) received.reset();
 
-    Download download(devices, *choice, std::move(port), out);
-    try {
-        if (!download.run()) {
+    switch (ending.kind) {
+        case Ending::Kind::refusedCount:
             console.beep();
             console.writeLine();
             console.writeLine();
@@ -272,18 +293,13 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             console.writeLine();
             console.writeLine(text::kImproperRecords);
             platform::waitForAnyKey(console);
-            download.closePort();
-            out.close();
             return;
-        }
-    } catch (const LinkStopped& stop) {
-        download.closePort();
-        showMessage(console, messageOf(stop.reason));
-        return;
+        case Ending::Kind::stopped:
+            showMessage(console, messageOf(ending.reason));
+            return;
+        case Ending::Kind::whole:
+            break;
     }
-
-    if (isTrack(*choice)) formats::writePlkEndMarker(out);
-    out.close();
     if (received) {
         convert::convertDownloadedTrack(console, received->name(), target);
         return;

@@ -84,6 +84,19 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+FileStamp InputFile::stamp() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) fail(errno, false, "fstat");
+    return {{info.st_dev, info.st_ino},
+            info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+void InputFile::requireStamp(const FileStamp& expected) const {
+    if (stamp() != expected)
+        throw FileError(FileError::Kind::AccessFailed, "the file changed while it was read");
+}
+
 bool InputFile::fill() {
     if (atEnd_) return false;
     begin_ = 0;
@@ -178,17 +191,28 @@ void OutputFile::writeThrough(std::string_view bytes) {
         used_ = bytes.size();
         return;
     }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+    putWhole(bytes.data(), bytes.size());
+}
+
+// A failed write may have put part of its bytes on the disk (a full disk
+// takes what fits). That part is taken back, so the file ends where the
+// last whole piece did: a log then ends with its last whole set rather
+// than with half a line. A device or a pipe cannot be cut; nothing is lost
+// there by trying.
+void OutputFile::putWhole(const char* data, std::size_t size) {
+    std::size_t left = size;
     while (left > 0) {
         ssize_t put = ::write(fd_, data, left);
         if (put < 0) {
             if (errno == EINTR) continue;
-            fail(errno, false, name_);
+            int error = errno;
+            if (::ftruncate(fd_, whole_) == 0) ::lseek(fd_, whole_, SEEK_SET);
+            fail(error, false, name_);
         }
         data += put;
         left -= static_cast<std::size_t>(put);
     }
+    whole_ += static_cast<off_t>(size);
 }
 
 void OutputFile::writeLine(std::string_view text) {
@@ -197,18 +221,9 @@ void OutputFile::writeLine(std::string_view text) {
 }
 
 void OutputFile::flush() {
-    const char* data = buffer_.get();
-    std::size_t left = used_;
+    std::size_t size = used_;
     used_ = 0;
-    while (left > 0) {
-        ssize_t put = ::write(fd_, data, left);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, false, name_);
-        }
-        data += put;
-        left -= static_cast<std::size_t>(put);
-    }
+    putWhole(buffer_.get(), size);
 }
 
 void OutputFile::close() {

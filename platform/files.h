@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,16 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+// What a file's content is known by: which file it is, its length and the
+// time it last changed. Two equal stamps mean a file read twice gave the
+// same bytes both times.
+struct FileStamp {
+    FileIdentity identity;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
 };
 
 class InputFile {
@@ -49,6 +60,12 @@ public:
     static constexpr std::size_t kMaxLineLength = 4096;
 
     FileIdentity identity() const { return identity_; }
+    // The open file as it stands now.
+    FileStamp stamp() const;
+    // Throws FileError (AccessFailed) unless the open file is the one that
+    // had this stamp, unchanged: one truncated or rewritten since, or
+    // another file opened under the same name, fails.
+    void requireStamp(const FileStamp& expected) const;
 
 private:
     bool fill();
@@ -93,13 +110,16 @@ public:
     // Writes what is buffered, closes and puts the file in its place;
     // throws on failure.
     void close();
-    // Hands what is buffered to the operating system; throws on failure.
+    // Hands what is buffered to the operating system; throws on failure,
+    // after taking back any part of it that was written, so the file ends
+    // with the last flush that went out whole.
     void flush();
 
     static constexpr std::size_t kBufferSize = 1 << 16;
 
 private:
     void writeThrough(std::string_view bytes);
+    void putWhole(const char* data, std::size_t size);
 
     FileTarget target_;
     WriteMode mode_;
@@ -107,6 +127,7 @@ private:
     std::string name_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    off_t whole_ = 0;  // the file's length after the last whole write
 };
 
 // A file of the program's own in the current directory, under a name no

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "convert/conversion_menu.h"
 #include "convert_test_support.h"
@@ -188,6 +190,115 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
                       ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true}),
     [](const auto& param) { return param.param.name; });
+
+// The map converter reads its source three times: the extent pass, the
+// point pass and the label pass. A source that vanishes or changes between
+// them must not give a map whose points and labels do not fit its header.
+
+// A console that does something to the files when a given progress dot
+// appears. With 40 track points the first dot of each pass comes at its
+// first record; the source is small enough to be read whole by then, so
+// what the test does lands between that pass and the next.
+class ActingConsole : public FakeConsole {
+public:
+    ActingConsole(int dot, std::function<void()> act) : dot_(dot), act_(std::move(act)) {}
+
+protected:
+    void screenChanged() override {
+        if (act_ && testkit::dotsOn(*this, kDotsRow) == dot_) std::exchange(act_, nullptr)();
+    }
+
+private:
+    static constexpr int kDotsRow = 13;
+    int dot_;
+    std::function<void()> act_;
+};
+
+std::string mapSource() {
+    std::string text = golden("track.trk");
+    text = text.substr(0, text.find("T  "));
+    for (int i = 0; i < 40; ++i)
+        text +=
+            "T  N4812." + std::to_string(10000 + i) + " E01622.12345 05-JUN-98 12:34:56 -9999\r\n";
+    text += "H  IDNT   LATITUDE    LONGITUDE    DATE      TIME     ALT\r\n";
+    for (const char* name : {"HOME  ", "WORK  ", "HILL  "})
+        text +=
+            std::string("W  ") + name + " N4811.11111 E01623.45678 00-JAN-00 00:00:00 -9999\r\n";
+    return text;
+}
+
+struct SourceChange {
+    const char* name;
+    void (*change)();
+    const char* message;
+};
+
+void PrintTo(const SourceChange& c, std::ostream* os) { *os << c.name; }
+
+const SourceChange kSourceChanges[] = {
+    {"Vanishes", [] { fs::remove("in.grm"); }, "File not found !"},
+    {"IsTruncated", [] { fs::resize_file("in.grm", fs::file_size("in.grm") / 2); },
+     "File access error !"},
+    {"IsReplaced",
+     [] {
+         writeFile("other.grm", mapSource());
+         fs::rename("other.grm", "in.grm");
+     },
+     "File access error !"},
+};
+
+const std::string kOldMap = "the old map\r\n";
+const std::string kOldNote = "the old note\r\n";
+
+class MapSourceBetweenPasses : public ::testing::TestWithParam<std::tuple<int, SourceChange>> {
+protected:
+    void SetUp() override {
+        writeFile("in.grm", mapSource());
+        writeFile("out.map", kOldMap);
+        writeFile("out.TXT", kOldNote);
+        descriptors = openDescriptors();
+    }
+
+    // Converts in.grm into out.map; the change comes at the given dot.
+    std::string convert(int dot, std::function<void()> change) {
+        ActingConsole console(dot, std::move(change));
+        formats::Settings settings = formats::defaultSettings();
+        console.type("in.grm\rout.map\r ");
+        runConverter(console, [&] { convertPcx5MapToAprs(console, settings); });
+        return console.dump();
+    }
+
+    TempDir dir;
+    int descriptors = 0;
+};
+
+TEST_P(MapSourceBetweenPasses, EndsWithItsMessageAndKeepsMapAndNote) {
+    const auto& [afterPass, change] = GetParam();
+    std::string screen = convert(afterPass, change.change);
+    EXPECT_NE(screen.find(change.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("complete !"), std::string::npos) << screen;
+    EXPECT_EQ(readFile("out.map"), kOldMap);
+    EXPECT_EQ(readFile("out.TXT"), kOldNote);
+    for (const std::string& name : namesIn("."))
+        EXPECT_FALSE(name.starts_with(".plotkeep-")) << name;
+    EXPECT_EQ(openDescriptors(), descriptors);
+
+    writeFile("in.grm", mapSource());
+    std::string next = convert(0, nullptr);
+    EXPECT_NE(next.find("Conversion complete !"), std::string::npos) << next;
+    EXPECT_NE(readFile("out.map"), kOldMap);
+    EXPECT_NE(readFile("out.TXT"), kOldNote);
+}
+
+// After the extent pass (at its dot) and after the point pass.
+INSTANTIATE_TEST_SUITE_P(EveryChange, MapSourceBetweenPasses,
+                         ::testing::Combine(::testing::Values(1, 2),
+                                            ::testing::ValuesIn(kSourceChanges)),
+                         [](const auto& param) {
+                             return std::string(std::get<1>(param.param).name) +
+                                    (std::get<0>(param.param) == 1 ? "AfterTheExtentPass"
+                                                                   : "AfterThePointPass");
+                         });
 
 }  // namespace
 }  // namespace plotkeep::convert

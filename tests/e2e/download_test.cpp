@@ -2,15 +2,13 @@
 // linked to the pseudo-terminal of build/gps-sim.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "e2e/sim_process.h"
 #include "e2e/tmux.h"
 #include "support/temp_dir.h"
 
@@ -23,43 +21,10 @@ using plotkeep::testing::writeFile;
 
 const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 
-// gps-sim running in the background for one test; the first line it prints
-// is its device.
-class GpsSim {
-public:
-    explicit GpsSim(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::freopen("/dev/null", "w", stderr);
-            std::vector<char*> argv{const_cast<char*>(PLOTKEEP_GPS_SIM)};
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-        ::close(out[0]);
-    }
-    ~GpsSim() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    GpsSim(const GpsSim&) = delete;
-    GpsSim& operator=(const GpsSim&) = delete;
-
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
+// gps-sim running in the background for one test.
+struct GpsSim : SimProcess {
+    explicit GpsSim(std::vector<std::string> options)
+        : SimProcess(garminReceiver(std::move(options))) {}
 };
 
 class DownloadOnTerminal : public ::testing::Test {

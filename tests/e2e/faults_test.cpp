@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "e2e/sim_process.h"
 #include "e2e/tmux.h"
 #include "support/fault_injection.h"
 #include "support/temp_dir.h"
@@ -42,7 +44,12 @@ std::string plkTrack(int points) {
     return bytes + std::string(11, '0');
 }
 
-bool isTemporary(const std::string& name) { return name.starts_with(".plotkeep-"); }
+// A target's temporary file beside it, or the file a PCX5 track download
+// receives into.
+bool isTemporary(const std::string& name) {
+    return name.starts_with(".plotkeep-") ||
+           (name.starts_with("plotkeep-") && name.ends_with(".tmp"));
+}
 
 bool anyTemporary(const fs::path& directory) {
     for (const std::string& name : namesIn(directory))
@@ -93,6 +100,23 @@ protected:
         tmux.sendKey("Enter");
     }
 
+    // A simulated receiver, linked as COM1 in the test's directory.
+    void startReceiver(std::vector<std::string> command) {
+        receiver.emplace(std::move(command));
+        ASSERT_FALSE(receiver->path().empty()) << "the simulated receiver did not start";
+        fs::create_symlink(receiver->path(), dir.path() / "COM1");
+    }
+
+    // Main menu "1", the choice's key and the target name.
+    void startDownload(TmuxSession& tmux, const std::string& key, const std::string& target) {
+        tmux.type("1");
+        ASSERT_TRUE(tmux.waitForRow(2, "Download from GPS ...")) << tmux.capture();
+        tmux.type(key);
+        ASSERT_TRUE(tmux.waitForRow(17, "Download TRACK to ...")) << tmux.capture();
+        tmux.type(target);
+        tmux.sendKey("Enter");
+    }
+
     void expectTerminalRestored(TmuxSession& tmux) {
         tmux.waitFor([&] {
             return tmux.query("#{alternate_on}") == "0" && tmux.query("#{cursor_flag}") == "1";
@@ -102,6 +126,7 @@ protected:
     }
 
     TempDir dir;
+    std::optional<SimProcess> receiver;
     std::optional<TmuxSession> session;
 };
 
@@ -150,6 +175,96 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion,
                                            SignalCase{"Sigterm", SIGTERM, false},
                                            SignalCase{"Sighup", SIGHUP, false}),
                          [](const auto& param) { return param.param.name; });
+
+struct TrackChoice {
+    const char* name;
+    const char* key;
+    const char* target;
+};
+
+void PrintTo(const TrackChoice& c, std::ostream* os) { *os << c.name; }
+
+const TrackChoice kTrackChoices[] = {{"Plk", "2", "keep.plk"}, {"Pcx5", "3", "keep.trk"}};
+
+class SignalMidDownload
+    : public FaultsOnTerminal,
+      public ::testing::WithParamInterface<std::tuple<SignalCase, TrackChoice>> {};
+
+// At 9600 baud the 3000 points take over a minute, so the signal lands in
+// the transfer, with the received file open.
+TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
+    const auto& [signal, choice] = GetParam();
+    writeFile(dir.path() / choice.target, kOldTarget);
+    startReceiver(garminReceiver({"--track", "3000", "--baud", "9600"}));
+    TmuxSession& tmux = startAtMenu();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    startDownload(tmux, choice.key, choice.target);
+    ASSERT_TRUE(tmux.waitForRow(6, "1% complete...")) << tmux.capture();
+    ASSERT_TRUE(anyTemporary(dir.path())) << "the download writes no file yet";
+    if (signal.fromKeyboard)
+        tmux.sendKey("C-c");
+    else
+        ASSERT_EQ(::kill(*pid, signal.signal), 0);
+
+    EXPECT_EQ(tmux.waitForExit(), 128 + signal.signal);
+    EXPECT_EQ(readFile(dir.path() / choice.target), kOldTarget);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"COM1", choice.target, "plotkeep.ini"}));
+    expectTerminalRestored(tmux);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidDownload,
+                         ::testing::Combine(::testing::Values(SignalCase{"CtrlC", SIGINT, true},
+                                                              SignalCase{"Sigterm", SIGTERM, false},
+                                                              SignalCase{"Sighup", SIGHUP, false}),
+                                            ::testing::ValuesIn(kTrackChoices)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+TEST_F(FaultsOnTerminal, FinishedDownloadReplacesTheExistingTarget) {
+    writeFile(dir.path() / "keep.trk", kOldTarget);
+    startReceiver(garminReceiver({"--track", "120"}));
+    TmuxSession& tmux = startAtMenu();
+    startDownload(tmux, "3", "keep.trk");
+    ASSERT_TRUE(tmux.waitForRow(12, "Download complete !")) << tmux.capture();
+    EXPECT_EQ(readFile(dir.path() / "keep.trk"),
+              readFile(fs::path(PLOTKEEP_GOLDEN) / "gps" / "walk.trk"));
+    // The received track is deleted after the closing message's key.
+    tmux.type(" ");
+    expectMainMenu(tmux);
+    EXPECT_FALSE(anyTemporary(dir.path()));
+}
+
+// The log is written straight to its name and each set flushed, so what was
+// saved before the signal stays, in whole sets.
+TEST_F(FaultsOnTerminal, SigtermDuringATracklogKeepsItsSetsAndRestoresTheTerminal) {
+    startReceiver(nmeaReceiver({}));
+    TmuxSession& tmux = startAtMenu();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    tmux.type("2");
+    ASSERT_TRUE(tmux.waitForText("<filename.NME>")) << tmux.capture();
+    tmux.type("track.nme");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
+    tmux.type("1");
+    ASSERT_TRUE(tmux.waitForRow(18, "1 Packets saved...", std::chrono::seconds(8)))
+        << tmux.capture();
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+
+    EXPECT_EQ(tmux.waitForExit(), 128 + SIGTERM);
+    expectTerminalRestored(tmux);
+    std::string log = readFile(dir.path() / "track.nme");
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.ends_with("\r\n"));
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines % 3, 0u) << log;
+    EXPECT_EQ(log.rfind("$GPRMC,", 0), 0u) << log;
+}
 
 TEST_F(FaultsOnTerminal, FinishedConversionReplacesTheExistingTarget) {
     writeFile(dir.path() / "in.plk", plkTrack(100));

@@ -9,82 +9,22 @@
 #include <memory>
 #include <string>
 
+#include "download_test_support.h"
 #include "platform/fake_serial_port.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
 #include "sim/receiver.h"
-#include "sim/sim_console.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::gps {
 namespace {
 
+using namespace testkit;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 using sim::ReceiverOptions;
 using sim::SimulatedReceiver;
-using sim::TrackPoint;
-
-std::string golden(const std::string& name) {
-    return readFile(std::filesystem::path(PLOTKEEP_GOLDEN) / "gps" / name);
-}
-
-// The PLK file the points must give: the upper three bytes of latitude and
-// longitude, the time and the flag, then the end marker.
-std::string plkOf(const std::vector<TrackPoint>& points) {
-    std::string bytes;
-    auto put = [&](std::uint32_t value, int from, int to) {
-        for (int i = from; i < to; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-    };
-    for (const TrackPoint& p : points) {
-        put(static_cast<std::uint32_t>(p.latitude), 1, 4);
-        put(static_cast<std::uint32_t>(p.longitude), 1, 4);
-        put(p.time, 0, 4);
-        bytes.push_back(static_cast<char>(p.newTrack));
-    }
-    return bytes + "00000000000";
-}
-
-bool leftoverTemporaryFiles() {
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (entry.path().filename().string().starts_with("plotkeep-")) return true;
-    return false;
-}
-
-class DownloadOverPty : public ::testing::Test {
-protected:
-    void SetUp() override { settings = formats::defaultSettings(); }
-
-    SimulatedReceiver& startReceiver(ReceiverOptions options) {
-        receiver = std::make_unique<SimulatedReceiver>(std::move(options));
-        std::filesystem::remove("COM1");
-        std::filesystem::create_symlink(receiver->path(), "COM1");
-        if (console)
-            console->use(*receiver);
-        else
-            console = std::make_unique<sim::SimConsole>(*receiver, &clock);
-        return *receiver;
-    }
-
-    // One download from the menu key to the closing message's key.
-    void download(char key, const std::string& name) {
-        console->type(std::string(1, key) + name + "\r");
-        console->typeLater(" ");
-        platform::Devices devices{*console, ports, clock};
-        shell::runActivity(*console, [&] { downloadFromGps(devices, settings); });
-        EXPECT_FALSE(console->keysLeft());
-        // The last ACK went out after the program's last wait.
-        receiver->serviceUntilQuiet();
-    }
-
-    TempDir dir;
-    platform::FakeClock clock;
-    platform::TermiosSerialPorts ports;
-    formats::Settings settings;
-    std::unique_ptr<SimulatedReceiver> receiver;
-    std::unique_ptr<sim::SimConsole> console;
-};
 
 // 16 points: the records packet carries a stuffed count.
 TEST_F(DownloadOverPty, TrackToPlk) {
@@ -234,12 +174,14 @@ TEST_F(DownloadOverPty, UnpluggedReceiverEndsTheDownload) {
     EXPECT_EQ(readFile("BACK.PLK"), plkOf(options.track));
 }
 
+// A refused count receives nothing: no file takes the name.
 TEST_F(DownloadOverPty, NoRecordsIsRefused) {
     startReceiver({});
     download('2', "EMPTY.PLK");
     EXPECT_EQ(console->row(7), "Improper number of records received !");
     EXPECT_EQ(console->beeps(), 1);
-    EXPECT_EQ(readFile("EMPTY.PLK"), "");
+    EXPECT_FALSE(std::filesystem::exists("EMPTY.PLK"));
+    EXPECT_FALSE(leftoverTemporaryFiles());
 }
 
 TEST_F(DownloadOverPty, FullDiskClosesThePort) {
