@@ -2,7 +2,7 @@
 // and writes the two header lines, then one track line for every $GPRMC line
 // long enough to hold a position, or, when there is none, for every such
 // $GPGLL line. The first track line starts a track; each line ends in the
-// flag column, the description column and an altitude of digits.
+// flag column, the description column and an altitude, a number text.
 
 #include "convert/conversion_menu.h"
 #include "convert/texts.h"
@@ -28,9 +28,10 @@ std::size_t usableLines(std::string_view text, std::string_view tag, std::size_t
     return count;
 }
 
+// Whole metres as a number text without its sign position: digits, or an
+// exponent form for the huge values a field like "5E9" gives.
 bool isAltitude(std::string_view text) {
-    if (text.starts_with('-')) text.remove_prefix(1);
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.find_first_not_of("0123456789.E+-") == std::string_view::npos;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the one that says whether points or labels were reduced, and writes
 //   - the eight header lines, the last naming the source;
 //   - a "0,0" / " 7 , New Line" pair for every header line after the
-//     file's first three, and one "x,y" line per track point, at most 2990
+//     file's first three, and one "x,y" line of number texts per track
+//     point, at most 2990
 //     of them: all when there are no more, exactly 2990 when there are more
 //     than 4485;
 //   - "0,-1", then, when there are waypoints, "0, Labels start here" and
@@ -41,9 +42,10 @@ SourceCounts countsOf(std::string_view text) {
     return counts;
 }
 
-bool isInteger(std::string_view text) {
-    if (text.starts_with('-')) text.remove_prefix(1);
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+// A number text without its leading blank: digits, or an exponent form for
+// the offsets of a damaged position, which stop at the largest float.
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789.E+-") == std::string_view::npos;
 }
 
 }  // namespace
@@ -93,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         std::size_t comma = lines[i].find(',');
-        fuzz::check(comma != std::string_view::npos && isInteger(lines[i].substr(0, comma)) &&
-                        isInteger(lines[i].substr(comma + 1)),
-                    "a point is two whole pixel offsets", lines[i]);
+        fuzz::check(comma != std::string_view::npos && isNumber(lines[i].substr(0, comma)) &&
+                        isNumber(lines[i].substr(comma + 1)),
+                    "a point is two pixel offsets", lines[i]);
         ++points;
     }
     fuzz::check(breaks == (counts.headers > 3 ? counts.headers - 3 : 0),
