@@ -24,6 +24,7 @@ constexpr std::size_t lineBound() {
 }
 
 constexpr std::size_t kBound = lineBound<platform::InputFile>();
+static_assert(kBound == 4096, "the reader keeps lines of at most 4096 characters");
 
 }  // namespace
 
