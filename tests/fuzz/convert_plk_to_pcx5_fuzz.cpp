@@ -1,7 +1,8 @@
 // PLK to PCX5, from the menu's entry and from the download's, on any source
 // bytes: both run to their closing message and write the headers, then one T
 // line per record with the reference's texts and a track header before every
-// later record that starts a line. The download's entry deletes "temp.plk".
+// later record that starts a line. The download's entry reads the file it is
+// given and leaves deleting it to the download.
 
 #include <filesystem>
 
@@ -58,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::FakeConsole download;
     download.type(" ");
     fuzz::checkRunsToClosingMessage(
-        download, [&] { convert::convertDownloadedTrack(download, "got.trk"); },
+        download, [&] { convert::convertDownloadedTrack(download, "temp.plk", "got.trk"); },
         convert::text::kDownloadComplete);
     fuzz::check(fuzz::readFile("got.trk") == expected, "the download's track file is the same");
-    fuzz::check(!std::filesystem::exists("temp.plk"), "the downloaded PLK file is deleted");
     return 0;
 }

@@ -1,5 +1,5 @@
 // PLK records, their point texts and the PCX5 lines made from them. The
-// records come through a pipe in short pieces; each must hold the bytes at
+// records come from a file in short reads; each must hold the bytes at
 // its place, its texts must be those of an independent integer reference,
 // and the written T and W lines must be exactly those texts in their columns.
 
@@ -46,12 +46,12 @@ void checkParts(const formats::PointText& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ScratchDir scratch;
-    fuzz::ChunkedPipe pipe(fuzz::bytesOf(data, size));
-    std::string_view input = pipe.stored();
+    fuzz::ShortReadFile source(fuzz::bytesOf(data, size));
+    std::string_view input = source.stored();
 
     std::string expected;
     {
-        platform::InputFile file(pipe.name());
+        platform::InputFile file(source.name());
         formats::PlkReader reader(file);
         platform::OutputFile out("out.trk");
         std::size_t at = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +17,9 @@
 namespace plotkeep::fuzz {
 namespace {
 
-// A pipe of 1 MiB has 256 slots of one page; a packet takes one slot.
-constexpr int kPipeSize = 1 << 20;
-constexpr std::size_t kLongestPacket = 4096;
-constexpr int kShortPackets = 150;
+// The first pieces of a short-read file are short, the rest a page each.
+constexpr std::size_t kLongestPiece = 4096;
+constexpr int kShortPieces = 150;
 
 // A piece starting with byte b is 1 + b % 64 bytes long: short pieces of
 // every length, which libFuzzer steers through the bytes themselves.
@@ -84,27 +84,37 @@ std::string readFile(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ChunkedPipe::ChunkedPipe(std::string_view bytes) {
-    int ends[2];
-    // O_DIRECT makes every write a packet of its own.
-    if (::pipe2(ends, O_DIRECT | O_CLOEXEC) != 0) fail("pipe2 with packets");
-    readEnd_ = ends[0];
-    ::fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);
-    // Never wait: a full pipe just stores less.
-    ::fcntl(ends[1], F_SETFL, O_NONBLOCK | O_DIRECT);
-    std::size_t at = 0;
-    for (int packet = 0; at < bytes.size(); ++packet) {
-        std::size_t length = packet < kShortPackets ? pieceLength(bytes.substr(at))
-                                                    : std::min(kLongestPacket, bytes.size() - at);
-        if (::write(ends[1], bytes.data() + at, length) != static_cast<ssize_t>(length)) break;
-        at += length;
-    }
-    ::close(ends[1]);
-    stored_ = bytes.substr(0, at);
-    name_ = "/proc/self/fd/" + std::to_string(readEnd_);
+// The file whose reads are cut short, and where its pieces end. State of
+// the harness process, set while one ShortReadFile lives.
+struct ShortReads {
+    bool active = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::size_t> pieceEnds;
+};
+ShortReads& shortReads() {
+    static ShortReads reads;
+    return reads;
 }
 
-ChunkedPipe::~ChunkedPipe() { ::close(readEnd_); }
+ShortReadFile::ShortReadFile(std::string_view bytes) : stored_(bytes) {
+    writeFile(name_, bytes);
+    struct stat info {};
+    check(::stat(name_.c_str(), &info) == 0, "the harness could see its file", name_);
+    ShortReads& reads = shortReads();
+    reads = {true, info.st_dev, info.st_ino, {}};
+    std::size_t at = 0;
+    for (int piece = 0; at < bytes.size(); ++piece) {
+        at += piece < kShortPieces ? pieceLength(bytes.substr(at))
+                                   : std::min(kLongestPiece, bytes.size() - at);
+        reads.pieceEnds.push_back(at);
+    }
+}
+
+ShortReadFile::~ShortReadFile() {
+    shortReads().active = false;
+    ::unlink(name_.c_str());
+}
 
 void arriveInPieces(platform::FakeLine& line, std::string_view bytes,
                     platform::Clock::duration gap) {
@@ -251,3 +261,21 @@ ReferencePoint referencePoint(std::string_view latitude3, std::string_view longi
 }
 
 }  // namespace plotkeep::fuzz
+
+// Every read() of the program comes here (the targets link with
+// --wrap=read). A read of the short-read file returns no more than what is
+// left of the piece it starts in.
+extern "C" ssize_t __real_read(int fd, void* into, std::size_t count);
+extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t count) {
+    const plotkeep::fuzz::ShortReads& reads = plotkeep::fuzz::shortReads();
+    struct stat info {};
+    if (reads.active && ::fstat(fd, &info) == 0 && info.st_ino == reads.inode &&
+        info.st_dev == reads.device) {
+        off_t at = ::lseek(fd, 0, SEEK_CUR);
+        auto end = std::upper_bound(reads.pieceEnds.begin(), reads.pieceEnds.end(),
+                                    static_cast<std::size_t>(at));
+        if (at >= 0 && end != reads.pieceEnds.end())
+            count = std::min(count, *end - static_cast<std::size_t>(at));
+    }
+    return __real_read(fd, into, count);
+}

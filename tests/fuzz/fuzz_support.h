@@ -53,24 +53,24 @@ private:
 void writeFile(const std::string& name, std::string_view bytes);
 std::string readFile(const std::string& name);
 
-// The read end of a pipe that holds bytes as separate packets, each of which
-// a read returns on its own, so a reader sees the short reads of a serial
-// line or a pipe. The packet lengths come from the bytes themselves. A pipe
-// holds a bounded number of packets: stored() is what went in.
-class ChunkedPipe {
+// A regular file of the bytes, in the current directory (a ScratchDir),
+// whose reads are short: each read of it returns at most the next piece,
+// so a reader sees the short reads a slow disk or a signal can give. The
+// piece lengths come from the bytes themselves. The fuzz targets link with
+// read() wrapped (see CMakeLists.txt) so that this reaches the program's
+// own reads; every other file is read as usual. One at a time.
+class ShortReadFile {
 public:
-    explicit ChunkedPipe(std::string_view bytes);
-    ~ChunkedPipe();
-    ChunkedPipe(const ChunkedPipe&) = delete;
-    ChunkedPipe& operator=(const ChunkedPipe&) = delete;
+    explicit ShortReadFile(std::string_view bytes);
+    ~ShortReadFile();
+    ShortReadFile(const ShortReadFile&) = delete;
+    ShortReadFile& operator=(const ShortReadFile&) = delete;
 
-    // A name that opens the read end.
     const std::string& name() const { return name_; }
     std::string_view stored() const { return stored_; }
 
 private:
-    int readEnd_ = -1;
-    std::string name_;
+    std::string name_ = "short-reads";
     std::string_view stored_;
 };
 

@@ -1,4 +1,4 @@
-// InputFile::readLine on any bytes, delivered in short reads through a pipe:
+// InputFile::readLine on any bytes, delivered in short reads from a file:
 // no line holds a CR or a LF, and the lines are those of the text up to its
 // first Ctrl-Z split at CR LF, CR and LF (a last line without its end counts
 // when it is not empty), each cut to the line bound where the reader has one.
@@ -24,14 +24,16 @@ constexpr std::size_t lineBound() {
 }
 
 constexpr std::size_t kBound = lineBound<platform::InputFile>();
+static_assert(kBound == 4096, "the reader keeps lines of at most 4096 characters");
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::ChunkedPipe pipe(fuzz::bytesOf(data, size));
-    std::vector<std::string_view> want = fuzz::textLines(pipe.stored(), kBound);
+    fuzz::ScratchDir scratch;
+    fuzz::ShortReadFile input(fuzz::bytesOf(data, size));
+    std::vector<std::string_view> want = fuzz::textLines(input.stored(), kBound);
 
-    platform::InputFile file(pipe.name());
+    platform::InputFile file(input.name());
     std::string line;
     std::size_t count = 0;
     while (file.readLine(line)) {

@@ -1,0 +1,136 @@
+// The download on any bytes from the receiver, arriving through the fake
+// port in pieces. Input: a first byte (the menu choice; whether Escape is
+// pressed after the last byte), a second (the gap between pieces, up to
+// 12.7 s, so silences come too), then the line's bytes; after them the line
+// stays silent. The download ends with exactly one of its closing messages,
+// having taken the menu key, the name and the one key for that message, and
+// the port is closed. Then:
+//   - "Download complete !": a PLK file is 11-byte records and the end
+//     marker; a waypoint file is empty or the PCX5 headers and W lines of
+//     118 characters (119 for a latitude of three degree digits); a PCX5
+//     track file ends its last line;
+//   - an exchange that stopped leaves no target file;
+//   - no temporary file is left behind.
+
+#include <filesystem>
+
+#include "formats/pcx5.h"
+#include "fuzz_support.h"
+#include "gps/download.h"
+#include "gps/texts.h"
+#include "platform/files.h"
+
+using namespace plotkeep;
+using namespace std::chrono_literals;
+namespace text = gps::text;
+
+namespace {
+
+constexpr std::string_view kMessages[] = {text::kDownloadComplete, text::kImproperRecords,
+                                          text::kNoAnswer, text::kAborted,
+                                          text::kTransmissionError};
+
+// Gives the key for a closing message once the script is used up and one
+// is on the screen; a key asked for at any other time ends the script.
+class ClosingConsole : public platform::FakeConsole {
+public:
+    platform::Key readKey() override {
+        if (!keysLeft() && !closingKeyGiven && shownMessage()) {
+            closingKeyGiven = true;
+            return platform::Key::plain(' ');
+        }
+        return FakeConsole::readKey();
+    }
+
+    std::optional<std::string_view> shownMessage() const {
+        std::optional<std::string_view> shown;
+        std::string screen = dump();
+        for (std::string_view message : kMessages)
+            if (screen.find(std::string(message) + "\n") != std::string::npos) {
+                fuzz::check(!shown, "one closing message", screen);
+                shown = message;
+            }
+        return shown;
+    }
+
+    bool closingKeyGiven = false;
+};
+
+bool temporaryFilesLeft() {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().starts_with("plotkeep-")) return true;
+    return false;
+}
+
+void checkWaypointFile(const std::string& written) {
+    if (written.empty()) return;
+    {
+        platform::OutputFile header("header");
+        formats::writePcx5Header(header);
+        formats::writeWaypointHeader(header);
+        header.close();
+    }
+    const std::string header = fuzz::readFile("header");
+    fuzz::check(written.starts_with(header), "a waypoint file starts with its headers", written);
+    std::string_view records = std::string_view(written).substr(header.size());
+    // A latitude of 100 degrees or more, which only a value outside the
+    // packed format gives, has a third degree digit: its line is one longer.
+    constexpr std::size_t kLatitude = 10;
+    constexpr std::size_t kLine = 118;
+    while (!records.empty()) {
+        fuzz::check(records.size() > kLatitude + 11 && records.starts_with("W  "),
+                    "a W line follows", records);
+        std::size_t length = kLine + (records[kLatitude + 11] == ' ' ? 0 : 1);
+        fuzz::check(records.size() >= length + 2 && records.substr(length, 2) == "\r\n",
+                    "a W line of 118 characters ended by CR LF", records.substr(0, length + 2));
+        records.remove_prefix(length + 2);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const formats::Settings settings = formats::defaultSettings();
+    fuzz::ScratchDir scratch;
+    const char choice = static_cast<char>('1' + data[0] % 3);
+    const bool escape = (data[0] & 0x40) != 0;
+    const auto gap = std::chrono::milliseconds(100) * (data[1] % 128);
+    const std::string target = choice == '1' ? "out.wpt" : choice == '2' ? "out.plk" : "out.trk";
+
+    ClosingConsole console;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports{&clock};
+    platform::Devices devices{console, ports, clock};
+    console.type(std::string(1, choice) + target + "\r");
+    fuzz::arriveInPieces(ports.line(), fuzz::bytesOf(data + 2, size - 2), gap);
+    if (escape) ports.line().press("\x1b");
+    ports.line().arrive({}, 24h);
+
+    try {
+        gps::downloadFromGps(devices, settings);
+    } catch (const platform::ScriptEnded&) {
+        fuzz::fail("the download ended before its closing message and key", console.dump());
+    }
+    std::optional<std::string_view> message = console.shownMessage();
+    fuzz::check(message && console.closingKeyGiven && !console.keysLeft(),
+                "the download ends with its message, every key taken", console.dump());
+    fuzz::check(ports.line().opened() == 1 && ports.line().closed() == 1,
+                "the port is opened once and closed");
+    fuzz::check(!temporaryFilesLeft(), "no temporary file is left");
+
+    if (*message == text::kDownloadComplete) {
+        std::string written = fuzz::readFile(target);
+        if (choice == '1') {
+            checkWaypointFile(written);
+        } else if (choice == '2') {
+            fuzz::check(written.size() % 11 == 0 && written.ends_with("00000000000"),
+                        "a PLK file of 11-byte records and the end marker", written);
+        } else {
+            fuzz::check(written.ends_with("\r\n"), "a track file ends its last line", written);
+        }
+    } else if (*message != text::kImproperRecords) {
+        fuzz::check(!std::filesystem::exists(target), "a download that stopped leaves no file");
+    }
+    return 0;
+}
