@@ -10,7 +10,9 @@
 //                                  (default 5 runs, 1000000 points, 300 MB, 1000 10000000)
 //
 // --tsv prints tab-separated rows under a header row of single-word names
-// instead of the table, for bench/run to join into one report.
+// instead of the table, for bench/run to join into one report. For a
+// profiler: `--inputs N` writes the inputs of N points into the current
+// directory, and `--run CONVERTER SOURCE TARGET` runs one conversion.
 //
 // Every conversion and every copy runs in a fresh process (this program
 // started again with --run, or cat), so the peak resident size that wait4
@@ -317,6 +319,10 @@ void printRows(const std::vector<Row>& rows, bool tsv, const std::string& sizes)
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--run")
         return runConversion(argv[2], argv[3], argv[4]);
+    if (argc == 3 && std::string(argv[1]) == "--inputs") {
+        writeInputs(fs::canonical("/proc/self/exe").string(), std::atoll(argv[2]));
+        return 0;
+    }
 
     bool tsv = false;
     int runs = 5;

@@ -57,7 +57,7 @@ long long readRecordPass(platform::InputFile& source, PositionSentence sentence,
     const std::string_view tag = tagOf(sentence);
     long long written = 0;
     bool open = false;  // a record waits for its altitude
-    std::string line;
+    std::string_view line;
     while (source.readLine(line)) {
         if (line.starts_with(tag)) {
             if (open) records.close();

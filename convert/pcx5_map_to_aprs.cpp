@@ -303,7 +303,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
     // Extent pass: the edges and the number of the track points.
     Extent extent;
     bool waypoints = false;
-    std::string line;
+    std::string_view line;
     while (source->readLine(line)) {
         if (line.starts_with('W')) waypoints = true;
         if (!line.starts_with('T')) continue;
