@@ -231,7 +231,7 @@ static std::optional<float> plainDecimal(std::string_view text) {
                               kPowersOfTen[decimals < 0 ? 0 : decimals]);
 }
 
-float numberValue(std::string_view text) {
+float numberValueOf(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ') ++at;
     if (at == text.size()) return 0;
