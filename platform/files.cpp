@@ -235,8 +235,11 @@ void OutputFile::writeThrough(std::string_view bytes) {
         used_ = bytes.size();
         return;
     }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+    writeOut(bytes.data(), bytes.size());
+}
+
+void OutputFile::writeOut(const char* data, std::size_t size) {
+    std::size_t left = size;
     while (left > 0) {
         ssize_t put = ::write(fd_, data, left);
         if (put < 0) {
@@ -246,6 +249,8 @@ void OutputFile::writeThrough(std::string_view bytes) {
         data += put;
         left -= static_cast<std::size_t>(put);
     }
+    written_ += size;
+    target_.written(written_);
 }
 
 void OutputFile::writeLine(std::string_view text) {
@@ -254,18 +259,9 @@ void OutputFile::writeLine(std::string_view text) {
 }
 
 void OutputFile::flush() {
-    const char* data = buffer_.get();
-    std::size_t left = used_;
+    std::size_t size = used_;
     used_ = 0;
-    while (left > 0) {
-        ssize_t put = ::write(fd_, data, left);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, false, name_);
-        }
-        data += put;
-        left -= static_cast<std::size_t>(put);
-    }
+    writeOut(buffer_.get(), size);
 }
 
 void OutputFile::close() {

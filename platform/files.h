@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,6 +112,7 @@ public:
 
 private:
     void writeThrough(std::string_view bytes);
+    void writeOut(const char* data, std::size_t size);
 
     FileTarget target_;
     WriteMode mode_;
@@ -118,6 +120,7 @@ private:
     std::string name_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;  // bytes handed to the operating system
 };
 
 // A file of the program's own in the current directory, under a name no
