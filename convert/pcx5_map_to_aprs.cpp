@@ -325,8 +325,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
             for (std::string_view newLine : kNewLine) map.writeLine(newLine);
         if (!line.starts_with('T')) continue;
         dots.dotIfDue();
-        Position p = positionOf(line, kTrackColumns);
-        if (thinning.keep()) writePoint(map, frame, p);
+        if (thinning.keep()) writePoint(map, frame, positionOf(line, kTrackColumns));
         dots.count();
     }
     map.writeLine(kEndOfPoints);

@@ -285,10 +285,6 @@ float numberValueOf(std::string_view text) {
     return negative ? -value : value;
 }
 
-double truncate(double value) { return std::trunc(value); }
-
-double floorOf(double value) { return std::floor(value); }
-
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
     // Spelled out rather than left to nearbyint, which follows whatever

@@ -4,6 +4,7 @@
 // no "0" before the decimal point, and an exponent form ("E", or "D" for a
 // double) for very large and very small values.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,8 +65,9 @@ inline float numberValue(std::string_view text) {
 }
 
 // Toward zero, toward minus infinity, and to the nearest with halves to even.
-double truncate(double value);
-double floorOf(double value);
+// Inline: the map reader rounds every point it writes.
+inline double truncate(double value) { return std::trunc(value); }
+inline double floorOf(double value) { return std::floor(value); }
 double roundHalfEven(double value);
 
 }  // namespace plotkeep::formats
