@@ -148,17 +148,18 @@ public:
         float feet = formats::numberValue(std::string_view(feetBytes, size));
         auto metres = static_cast<float>(
             formats::floorOf(static_cast<double>(feet) * static_cast<double>(kMetresPerFoot)));
-        altitude_ = formats::signStripped(formats::numberText(metres));
+        altitude_ = formats::numberText(metres);
     }
 
-    void close() { formats::writeLineOf(target_, altitude_); }
+    // The altitude without its sign position.
+    void close() { formats::writeLineOf(target_, std::string_view(altitude_).substr(1)); }
 
 private:
     platform::OutputFile& target_;
     PositionSentence sentence_;
     bool newTrack_ = true;
     TimeValues times_;
-    std::string altitude_ = "0";
+    std::string altitude_ = " 0";  // as numberText gives it
 };
 
 void writeHeader(platform::OutputFile& target) {

@@ -60,8 +60,9 @@ inline float numberValue(std::string_view text) {
             return numberValueOf(text);
         }
     }
-    return static_cast<float>(static_cast<double>(digits) /
-                              kPowersOfTen[decimals < 0 ? 0 : decimals]);
+    // A whole number needs no division, which takes longer than the rest.
+    if (decimals <= 0) return static_cast<float>(digits);
+    return static_cast<float>(static_cast<double>(digits) / kPowersOfTen[decimals]);
 }
 
 // Toward zero, toward minus infinity, and to the nearest with halves to even.
