@@ -205,6 +205,7 @@ void writeLongLineFirst(const std::string& name, const std::string& source, std:
 struct Run {
     double seconds = 0;
     long peakKilobytes = 0;
+    double cpuSeconds = 0;  // user and system
 };
 
 // Starts argv (stdout to output when given, stderr to nowhere when quiet),
@@ -245,12 +246,17 @@ Run measure(const std::vector<std::string>& args, const std::string& output = {}
         std::fprintf(stderr, "%s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss,
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // The shortest time and the largest peak of the runs so far.
 void keepBest(Run& best, const Run& next, bool first) {
     best.seconds = first ? next.seconds : std::min(best.seconds, next.seconds);
+    best.cpuSeconds = first ? next.cpuSeconds : std::min(best.cpuSeconds, next.cpuSeconds);
     best.peakKilobytes = std::max(best.peakKilobytes, next.peakKilobytes);
 }
 
@@ -375,7 +381,9 @@ int main(int argc, char** argv) {
         row.peak[1] = megabytesText(run.peakKilobytes);
         row.note = format("in %.1f MB", megabytes(c.source)) +
                    format(", out %.1f MB", megabytes(c.target)) +
-                   format(", limit+sync %.3f s", limitSync.seconds);
+                   format(", limit+sync %.3f s", limitSync.seconds) +
+                   format(", CPU %.3f s", run.cpuSeconds) +
+                   format(" (x limit %.2f)", run.cpuSeconds / limit.seconds);
         if (c.passes > 1)
             row.note +=
                 ", " + std::to_string(c.passes) + format(" passes: %.2f a pass", xLimit / c.passes);
