@@ -1,14 +1,26 @@
 // Throughput and peak memory of the converters on large generated inputs,
-// against `cat` copying the same input and, for the NMEA readers, gpsbabel
-// reading it; then the NMEA and map readers on sources whose first line is
-// hundreds of megabytes long.
+// against the copy limit: `cat` copying the larger of the converter's input
+// and output in the same run, once as it is and once followed by `sync`,
+// since every target is on the disk before it takes its name. Then
+// gpsbabel's nearest job on the same NMEA input, the peak memory of every
+// converter on a small and a very large input, and the NMEA and map readers
+// on sources whose first line is hundreds of megabytes long.
 //
-//   plotkeep_convert_bench [points [long-line MB]]   (default 1000000 300)
+//   plotkeep_convert_bench [--tsv] [--runs R] [points [long-line MB [memory points...]]]
+//                                  (default 5 runs, 1000000 points, 300 MB, 1000 10000000)
+//
+// --tsv prints tab-separated rows under a header row of single-word names
+// instead of the table, for bench/run to join into one report. For a
+// profiler: `--inputs N` writes the inputs of N points into the current
+// directory, and `--run CONVERTER SOURCE TARGET` runs one conversion.
 //
 // Every conversion and every copy runs in a fresh process (this program
 // started again with --run, or cat), so the peak resident size that wait4
 // reports belongs to that run alone. Times are wall-clock times of the whole
-// process, the best of a few runs, with the input in the page cache.
+// process, the best of R runs, with the input in the page cache; each run
+// writes a new file, as a user converting a track does. The conversion and
+// the copies take turns, so that all of them meet the machine in the same
+// state. The other sizes are run once each, for their peak memory only.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +48,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using plotkeep::convert::TrackSource;
-
-constexpr int kRuns = 3;
 
 struct Converter {
     const char* name;
@@ -194,15 +205,24 @@ void writeLongLineFirst(const std::string& name, const std::string& source, std:
 struct Run {
     double seconds = 0;
     long peakKilobytes = 0;
+    double cpuSeconds = 0;  // user and system
 };
 
-// Starts argv (stdout to output when given, stderr to nowhere when
-// quiet), waits, and reports its wall time and peak resident size.
+// Starts argv (stdout to output when given, stderr to nowhere when quiet),
+// waits, and reports its wall time and peak resident size; with syncAfter
+// the time includes a sync once it has ended. output and target (the file
+// the run writes itself) are removed first, and nothing is left to write
+// back from the runs before: emptying an old file of the same size, or
+// waiting behind its write-back, would cost more than the run itself and
+// land on whichever run came next.
 Run measure(const std::vector<std::string>& args, const std::string& output = {},
-            bool quiet = false) {
+            const std::string& target = {}, bool syncAfter = false, bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (!output.empty()) fs::remove(output);
+    if (!target.empty()) fs::remove(target);
+    ::sync();
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
@@ -220,37 +240,113 @@ Run measure(const std::vector<std::string>& args, const std::string& output = {}
     int status = 0;
     struct rusage usage {};
     ::wait4(child, &status, 0, &usage);
+    if (syncAfter) ::sync();
     auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss,
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-Run best(const std::vector<std::string>& args, const std::string& output = {}) {
-    Run result = measure(args, output);
-    for (int i = 1; i < kRuns; ++i) {
-        Run next = measure(args, output);
-        result.seconds = std::min(result.seconds, next.seconds);
-        result.peakKilobytes = std::max(result.peakKilobytes, next.peakKilobytes);
-    }
-    return result;
+// The shortest time and the largest peak of the runs so far.
+void keepBest(Run& best, const Run& next, bool first) {
+    best.seconds = first ? next.seconds : std::min(best.seconds, next.seconds);
+    best.cpuSeconds = first ? next.cpuSeconds : std::min(best.cpuSeconds, next.cpuSeconds);
+    best.peakKilobytes = std::max(best.peakKilobytes, next.peakKilobytes);
+}
+
+std::string larger(const std::string& a, const std::string& b) {
+    return fs::file_size(a) >= fs::file_size(b) ? a : b;
 }
 
 double megabytes(const std::string& name) { return static_cast<double>(fs::file_size(name)) / 1e6; }
-
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 double mib(long kilobytes) { return static_cast<double>(kilobytes) / 1024; }
+
+// The inputs of every converter, n points or sets each.
+void writeInputs(const std::string& self, std::int64_t n) {
+    writeTrack("track.plk", n);
+    // The PCX5 source is the PLK track converted, as a download would leave it.
+    measure({self, "--run", "plk-pcx5", "track.plk", "track.trk"});
+    writeFileOf("sets.nme", n, writeSets);
+    writeFileOf("map.grm", n, writeMap);
+}
+
+void removeInputs() {
+    for (const char* name : {"track.plk", "track.trk", "sets.nme", "map.grm"}) fs::remove(name);
+}
+
+// One row of the report; every field is a text, "-" where it has nothing.
+struct Row {
+    std::string item, rate, seconds, limit, xLimit, xLimitSync;
+    std::string peak[3];  // at the small, the timed and the large size
+    std::string note;
+};
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string megabytesText(long kilobytes) {
+    return kilobytes > 0 ? format("%.1f", mib(kilobytes)) : "-";
+}
+
+void printRows(const std::vector<Row>& rows, bool tsv, const std::string& sizes) {
+    if (tsv) {
+        std::printf(
+            "item\trate\ttime_s\tlimit_s\tx_limit\tx_limit_sync\tpeak_mb_small\tpeak_mb\t"
+            "peak_mb_large\tnote\n");
+        for (const Row& r : rows)
+            std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", r.item.c_str(), r.rate.c_str(),
+                        r.seconds.c_str(), r.limit.c_str(), r.xLimit.c_str(), r.xLimitSync.c_str(),
+                        r.peak[0].c_str(), r.peak[1].c_str(), r.peak[2].c_str(), r.note.c_str());
+        return;
+    }
+    std::printf("%-22s %14s %8s %8s %7s %7s %20s  %s\n", "", "", "", "limit", "x", "x limit",
+                "peak MB at", "");
+    std::printf("%-22s %14s %8s %8s %7s %7s %20s  %s\n", "converter", "rate", "time s", "s",
+                "limit", "+sync", sizes.c_str(), "note");
+    for (const Row& r : rows) {
+        std::string peaks = r.peak[0] + " / " + r.peak[1] + " / " + r.peak[2];
+        std::printf("%-22s %14s %8s %8s %7s %7s %20s  %s\n", r.item.c_str(), r.rate.c_str(),
+                    r.seconds.c_str(), r.limit.c_str(), r.xLimit.c_str(), r.xLimitSync.c_str(),
+                    peaks.c_str(), r.note.c_str());
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--run")
         return runConversion(argv[2], argv[3], argv[4]);
+    if (argc == 3 && std::string(argv[1]) == "--inputs") {
+        writeInputs(fs::canonical("/proc/self/exe").string(), std::atoll(argv[2]));
+        return 0;
+    }
 
-    std::int64_t points = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    std::int64_t longLineMb = argc > 2 ? std::atoll(argv[2]) : 300;
+    bool tsv = false;
+    int runs = 5;
+    std::vector<std::int64_t> numbers;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--tsv")
+            tsv = true;
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            numbers.push_back(std::atoll(argv[i]));
+    }
+    const std::int64_t points = numbers.size() > 0 ? numbers[0] : 1000000;
+    const std::int64_t longLineMb = numbers.size() > 1 ? numbers[1] : 300;
+    std::int64_t small = numbers.size() > 2 ? numbers[2] : 1000;
+    std::int64_t large = numbers.size() > 3 ? numbers[3] : 10000000;
+
     std::string self = fs::canonical("/proc/self/exe").string();
     std::string cat = "/bin/cat";
     std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
@@ -258,51 +354,102 @@ int main(int argc, char** argv) {
     fs::path dir = pattern;
     fs::current_path(dir);
 
-    writeTrack("track.plk", points);
-    // The PCX5 source is the PLK track converted, as a download would leave it.
-    measure({self, "--run", "plk-pcx5", "track.plk", "track.trk"});
-    writeFileOf("sets.nme", points, writeSets);
-    writeFileOf("map.grm", points, writeMap);
+    std::vector<Row> rows;
+    std::map<std::string, Row*> rowOf;
+    rows.reserve(std::size(kConverters) + 8);
 
-    std::printf("%lld points or sets, best of %d runs, wall time per process\n\n",
-                static_cast<long long>(points), kRuns);
-    std::printf("%-12s %8s %8s %8s %12s %9s %8s %9s %7s %9s\n", "converter", "in MB", "out MB",
-                "time s", "points/s", "peak MB", "cat s", "cat MB", "x cat", "per pass");
+    // The timed runs.
+    writeInputs(self, points);
     for (const Converter& c : kConverters) {
         measure({cat, c.source}, "copy");  // into the page cache
-        Run copy = best({cat, c.source}, "copy");
-        Run run = best({self, "--run", c.name, c.source, c.target});
-        double times = ratio(run.seconds, copy.seconds);
-        std::printf("%-12s %8.1f %8.1f %8.3f %12.0f %9.1f %8.3f %9.1f %7.2f %9.2f\n", c.name,
-                    megabytes(c.source), megabytes(c.target), run.seconds,
-                    static_cast<double>(points) / run.seconds, mib(run.peakKilobytes), copy.seconds,
-                    mib(copy.peakKilobytes), times, times / c.passes);
+        Run run, limit, limitSync;
+        for (int i = 0; i < runs; ++i) {
+            keepBest(run, measure({self, "--run", c.name, c.source, c.target}, {}, c.target),
+                     i == 0);
+            const std::string copied = larger(c.source, c.target);
+            keepBest(limit, measure({cat, copied}, "copy"), i == 0);
+            keepBest(limitSync, measure({cat, copied}, "copy", {}, true), i == 0);
+        }
+        Row& row = rows.emplace_back();
+        row.item = c.name;
+        row.rate = format("%.0f", static_cast<double>(points) / run.seconds) + " pt/s";
+        row.seconds = format("%.3f", run.seconds);
+        row.limit = format("%.3f", limit.seconds);
+        const double xLimit = run.seconds / limit.seconds;
+        row.xLimit = format("%.2f", xLimit);
+        row.xLimitSync = format("%.2f", run.seconds / limitSync.seconds);
+        row.peak[1] = megabytesText(run.peakKilobytes);
+        row.note = format("in %.1f MB", megabytes(c.source)) +
+                   format(", out %.1f MB", megabytes(c.target)) +
+                   format(", limit+sync %.3f s", limitSync.seconds) +
+                   format(", CPU %.3f s", run.cpuSeconds) +
+                   format(" (x limit %.2f)", run.cpuSeconds / limit.seconds);
+        if (c.passes > 1)
+            row.note +=
+                ", " + std::to_string(c.passes) + format(" passes: %.2f a pass", xLimit / c.passes);
+        rowOf[c.name] = &row;
     }
 
     // gpsbabel's nearest job: the same NMEA sets to a track in unicsv.
-    std::printf("\n");
-    if (std::system("command -v gpsbabel >/dev/null 2>&1") == 0) {
-        ::setenv("TZ", "UTC", 1);
-        std::string babel = "/usr/bin/gpsbabel";
-        Run gps = measure(
-            {babel, "-t", "-i", "nmea", "-f", "sets.nme", "-o", "unicsv", "-F", "babel.csv"}, {},
-            true);
-        Run ours = best({self, "--run", "nmea-aprs", "sets.nme", "out.hst"});
-        Run gartrip = best({self, "--run", "nmea-gartrip", "sets.nme", "out.txt"});
-        std::printf(
-            "gpsbabel nmea -> unicsv: %.3f s, peak %.1f MB; x nmea-aprs %.1f, "
-            "x nmea-gartrip %.1f\n",
-            gps.seconds, mib(gps.peakKilobytes), ratio(gps.seconds, ours.seconds),
-            ratio(gps.seconds, gartrip.seconds));
-    } else {
-        std::printf("gpsbabel not installed: no comparison\n");
+    const bool haveBabel = std::system("command -v gpsbabel >/dev/null 2>&1") == 0;
+    const std::string babel = "/usr/bin/gpsbabel";
+    const auto babelArgs = std::vector<std::string>{
+        babel, "-t", "-i", "nmea", "-f", "sets.nme", "-o", "unicsv", "-F", "babel.csv"};
+    ::setenv("TZ", "UTC", 1);
+    Row* babelRow = nullptr;
+    if (haveBabel) {
+        Run gps = measure(babelArgs, {}, "babel.csv", false, true);
+        Row& row = rows.emplace_back();
+        row.item = "gpsbabel nmea-unicsv";
+        row.rate = format("%.0f", static_cast<double>(points) / gps.seconds) + " pt/s";
+        row.seconds = format("%.3f", gps.seconds);
+        row.limit = rowOf["nmea-aprs"]->limit;
+        row.xLimit = format("%.2f", gps.seconds / std::stod(row.limit));
+        row.xLimitSync = "-";
+        row.peak[1] = megabytesText(gps.peakKilobytes);
+        row.note =
+            format("x nmea-aprs time %.1f", gps.seconds / std::stod(rowOf["nmea-aprs"]->seconds)) +
+            format(", x nmea-gartrip time %.1f",
+                   gps.seconds / std::stod(rowOf["nmea-gartrip"]->seconds)) +
+            format(", out %.1f MB", megabytes("babel.csv"));
+        babelRow = &row;
+        fs::remove("babel.csv");
+    }
+    removeInputs();
+
+    // Peak memory on a small and a large input, one run each.
+    for (int slot : {0, 2}) {
+        const std::int64_t n = slot == 0 ? small : large;
+        if (n <= 0) continue;
+        writeInputs(self, n);
+        for (const Converter& c : kConverters) {
+            Run run = measure({self, "--run", c.name, c.source, c.target}, {}, c.target);
+            rowOf[c.name]->peak[slot] = megabytesText(run.peakKilobytes);
+            fs::remove(c.target);
+        }
+        if (babelRow != nullptr && slot == 0) {
+            Run gps = measure(babelArgs, {}, "babel.csv", false, true);
+            babelRow->peak[slot] = megabytesText(gps.peakKilobytes);
+            fs::remove("babel.csv");
+        }
+        removeInputs();
+    }
+    for (Row& row : rows)
+        for (std::string& peak : row.peak)
+            if (peak.empty()) peak = "-";
+    if (babelRow != nullptr && large > 0) babelRow->note += ", not run at the large size";
+    if (!haveBabel) {
+        Row& row = rows.emplace_back();
+        row.item = "gpsbabel nmea-unicsv";
+        row.rate = row.seconds = row.limit = row.xLimit = row.xLimitSync = "-";
+        row.peak[0] = row.peak[1] = row.peak[2] = "-";
+        row.note = "gpsbabel not installed: no comparison";
     }
 
     // A first line of longLineMb megabytes before the good lines: the good
     // lines convert as they do alone, in the memory of a small file.
+    bool allSame = true;
     if (longLineMb > 0) {
-        std::printf("\nfirst line of %lld MB, then the good lines of the %s source\n",
-                    static_cast<long long>(longLineMb), "small");
         writeFileOf("good.nme", 1000, writeSets);
         writeFileOf("good.grm", 1000, writeMap);
         const Converter longLineRuns[] = {{"nmea-aprs", "good.nme", "out.hst", 1},
@@ -311,19 +458,33 @@ int main(int argc, char** argv) {
                                           {"pcx5-nmea", "good.grm", "out.nme", 1}};
         for (const Converter& c : longLineRuns) {
             fs::copy_file(c.source, "src", fs::copy_options::overwrite_existing);
-            Run small = measure({self, "--run", c.name, "src", c.target});
+            Run alone = measure({self, "--run", c.name, "src", c.target});
             std::string expected = contentsOf(c.target);
             writeLongLineFirst("src", c.source, longLineMb);
             Run big = measure({self, "--run", c.name, "src", c.target});
             bool same = contentsOf(c.target) == expected;
-            std::printf("%-12s %s; peak %.1f MB (good lines alone %.1f MB), %.2f s\n", c.name,
-                        same ? "same output" : "OUTPUT DIFFERS", mib(big.peakKilobytes),
-                        mib(small.peakKilobytes), big.seconds);
-            if (!same) return 1;
+            allSame = allSame && same;
+            Row& row = rows.emplace_back();
+            row.item = std::string(c.name) + " long line";
+            row.rate = "-";
+            row.seconds = format("%.3f", big.seconds);
+            row.limit = row.xLimit = row.xLimitSync = "-";
+            row.peak[0] = megabytesText(alone.peakKilobytes);
+            row.peak[1] = row.peak[2] = "-";
+            row.note = std::to_string(longLineMb) + " MB first line, then 1000 good ones: " +
+                       (same ? "same output" : "OUTPUT DIFFERS") + ", peak " +
+                       megabytesText(big.peakKilobytes) + " MB";
         }
     }
 
+    const std::string sizes =
+        std::to_string(small) + " / " + std::to_string(points) + " / " + std::to_string(large);
+    if (!tsv)
+        std::printf("%lld points or sets, best of %d runs, wall time per process\n\n",
+                    static_cast<long long>(points), runs);
+    printRows(rows, tsv, sizes);
+
     fs::current_path("/");
     fs::remove_all(dir);
-    return 0;
+    return allSame ? 0 : 1;
 }

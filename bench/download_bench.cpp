@@ -4,7 +4,9 @@
 // bytes alone need on the wire, and how long the host takes to acknowledge
 // a data packet once its last byte has come.
 //
-//   plotkeep_download_bench [points] [baud]      (default 1000 9600)
+//   plotkeep_download_bench [--tsv] [points] [baud]      (default 1000 9600)
+//
+// --tsv prints one row of bench/run's report instead of the lines.
 
 #include <unistd.h>
 
@@ -68,6 +70,11 @@ double micros(nanoseconds d) { return static_cast<double>(d.count()) / 1000.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool tsv = argc > 1 && std::string(argv[1]) == "--tsv";
+    if (tsv) {
+        --argc;
+        ++argv;
+    }
     std::size_t points = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
     unsigned baud = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 9600;
 
@@ -88,6 +95,17 @@ int main(int argc, char** argv) {
 
     std::vector<nanoseconds> acks = paced.turnarounds;
     std::sort(acks.begin(), acks.end());
+    if (tsv) {
+        std::printf("download %zu points, %u Bd\t%.0f pt/s\t%.3f\t%.3f\t%.3f\t-\t-\t-\t-\t", points,
+                    baud, static_cast<double>(points) / paced.transferSeconds,
+                    paced.transferSeconds, paced.wireSeconds,
+                    paced.transferSeconds / paced.wireSeconds);
+        if (!acks.empty())
+            std::printf("ACK turnaround median %.0f us, max %.0f us (%zu ACKs); ",
+                        micros(acks[acks.size() / 2]), micros(acks.back()), acks.size());
+        std::printf("unpaced %.3f s\n", unpaced.transferSeconds);
+        return 0;
+    }
     std::printf("%zu track points at %u baud, 10 bits a byte\n", points, baud);
     std::printf("  transfer          %8.3f s\n", paced.transferSeconds);
     std::printf("  wire-time limit   %8.3f s   (every byte both ways, back to back)\n",

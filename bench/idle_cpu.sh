@@ -2,15 +2,21 @@
 # CPU used by the program while it waits at the main menu. It should block
 # in poll() and use none; a busy key loop shows up here at once.
 #
-#   bench/idle_cpu.sh [path/to/plotkeep] [seconds]
+#   bench/idle_cpu.sh [--tsv] [path/to/plotkeep] [seconds]
 #
 # Prints the CPU seconds (user + system) used over the interval, the
-# percentage of one CPU and the number of times the process woke up. Fails
+# percentage of one CPU and the number of times the process woke up; with
+# --tsv as one row of bench/run's report instead. Fails
 # only when it cannot measure: no tmux, no binary, or the program not
 # running at the menu.
 
 set -u
 
+tsv=0
+if [ "${1:-}" = --tsv ]; then
+    tsv=1
+    shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 binary=${1:-$here/${BUILD:-build}/plotkeep}
 seconds=${2:-10}
@@ -64,9 +70,14 @@ sleep "$seconds"
 after=$(cpu_ticks) || fail "the program ended during the measurement"
 woke_after=$(wakeups)
 
-awk -v used=$((after - before)) -v hz="$ticks" -v s="$seconds" \
+awk -v used=$((after - before)) -v hz="$ticks" -v s="$seconds" -v tsv="$tsv" \
     -v woke=$((woke_after - woke_before)) 'BEGIN {
     cpu = used / hz
+    if (tsv) {
+        printf "idle main menu\t%.2f %% CPU\t%d\t-\t-\t-\t-\t-\t-\t%.2f CPU s, %d wakeups\n",
+               100 * cpu / s, s, cpu, woke
+        exit
+    }
     printf "idle at the main menu for %d s: %.2f CPU seconds (%.2f %%), %d wakeups\n",
            s, cpu, 100 * cpu / s, woke
 }'

@@ -2,7 +2,9 @@
 // burst a second at 4800 baud over a pseudo-terminal, and how soon X stops
 // it once the receiver has gone silent.
 //
-//   plotkeep_tracklog_bench [seconds] [bytes a piece]
+//   plotkeep_tracklog_bench [--tsv] [seconds] [bytes a piece]
+//
+// --tsv prints one row of bench/run's report instead of the two lines.
 //
 // The activity runs in this process on the program's termios port, with a
 // console that waits in poll() on the port as the terminal adapter does
@@ -46,6 +48,11 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
     using namespace plotkeep;
     using Steady = std::chrono::steady_clock;
+    const bool tsv = argc > 1 && std::string(argv[1]) == "--tsv";
+    if (tsv) {
+        --argc;
+        ++argv;
+    }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     sim::NmeaMode mode;
     mode.seconds = seconds;
@@ -88,11 +95,18 @@ int main(int argc, char** argv) {
     for (char c : text) lines += c == '\n';
     const double wall = std::chrono::duration<double>(end - start).count();
     const double reaction = std::chrono::duration<double, std::milli>(end - start - stopAt).count();
-    std::printf(
-        "tracklog, %d s at 4800 baud, %zu byte(s) a piece: %.3f CPU seconds over %.1f s "
-        "(%.3f %%), %ld waits, %zu sets saved\n",
-        seconds, mode.pace.piece, cpu, wall, 100.0 * cpu / wall, console.waits(), lines / 3);
-    std::printf("X while the receiver is silent: stopped %.1f ms after the key\n", reaction);
+    if (tsv) {
+        std::printf(
+            "tracklog 4800 Bd, activity\t%.3f %% CPU\t%.1f\t-\t-\t-\t-\t-\t-\t%zu B a piece, "
+            "%.3f CPU s, %ld waits, %zu sets, X stops in %.1f ms\n",
+            100.0 * cpu / wall, wall, mode.pace.piece, cpu, console.waits(), lines / 3, reaction);
+    } else {
+        std::printf(
+            "tracklog, %d s at 4800 baud, %zu byte(s) a piece: %.3f CPU seconds over %.1f s "
+            "(%.3f %%), %ld waits, %zu sets saved\n",
+            seconds, mode.pace.piece, cpu, wall, 100.0 * cpu / wall, console.waits(), lines / 3);
+        std::printf("X while the receiver is silent: stopped %.1f ms after the key\n", reaction);
+    }
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
     return lines / 3 > 0 ? 0 : 1;

@@ -3,15 +3,21 @@
 # receiver (one burst a second at 4800 baud over a pseudo-terminal linked
 # as COM1), through the real terminal and serial adapters under tmux.
 #
-#   bench/tracklog_cpu.sh [seconds] [bytes a piece]
+#   bench/tracklog_cpu.sh [--tsv] [seconds] [bytes a piece]
 #
 # Prints the CPU seconds (user + system) the program used while logging,
 # the percentage of one CPU, its wake-ups and the sets saved. It should be
-# well under 1 %. Fails when it cannot measure: no tmux, no build, or a
+# well under 1 %. With --tsv, one row of bench/run's report instead.
+# Fails when it cannot measure: no tmux, no build, or a
 # program that cannot open the port.
 
 set -u
 
+tsv=0
+if [ "${1:-}" = --tsv ]; then
+    tsv=1
+    shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/${BUILD:-build}
 binary=$build/plotkeep
@@ -92,8 +98,13 @@ wait_for '(5)\.\.\.QUIT' || fail "X did not stop the log"
 sets=$(($(wc -l <"$work/bench.nme") / 3))
 
 awk -v used=$((after - before)) -v hz="$ticks" -v s="$seconds" -v piece="$piece" \
-    -v woke=$((woke_after - woke_before)) -v sets="$sets" -v shown="$shown" 'BEGIN {
+    -v woke=$((woke_after - woke_before)) -v sets="$sets" -v shown="$shown" -v tsv="$tsv" 'BEGIN {
     cpu = used / hz
+    if (tsv) {
+        printf "tracklog 4800 Bd, program\t%.2f %% CPU\t%d\t-\t-\t-\t-\t-\t-\t%d B a piece, %.2f CPU s, %d wakeups, %d sets\n",
+               100 * cpu / s, s, piece, cpu, woke, sets
+        exit
+    }
     printf "tracklog for %d s at 4800 baud, %d byte(s) a piece: %.2f CPU seconds (%.2f %%), %d wakeups, %d sets (%s)\n",
            s, piece, cpu, 100 * cpu / s, woke, sets, shown
 }'

@@ -21,6 +21,13 @@ inline constexpr std::string_view kRmcTag = "$GPRMC";
 inline constexpr std::string_view kGllTag = "$GPGLL";
 inline constexpr std::string_view kAltitudeTag = "$PGRMZ";
 
+// Every tag is six characters: a comparison of a length known here is
+// inlined, where one of any length is a call, on every line of a log.
+inline bool startsWithTag(std::string_view line, std::string_view tag) {
+    constexpr std::size_t kTagLength = 6;
+    return line.size() >= kTagLength && line.substr(0, kTagLength) == tag.substr(0, kTagLength);
+}
+
 enum class PositionSentence { Rmc, Gll };
 
 inline std::string_view tagOf(PositionSentence sentence) {
@@ -57,9 +64,9 @@ long long readRecordPass(platform::InputFile& source, PositionSentence sentence,
     const std::string_view tag = tagOf(sentence);
     long long written = 0;
     bool open = false;  // a record waits for its altitude
-    std::string line;
+    std::string_view line;
     while (source.readLine(line)) {
-        if (line.starts_with(tag)) {
+        if (startsWithTag(line, tag)) {
             if (open) records.close();
             open = records.usable(line);
             if (!open) {
@@ -70,7 +77,7 @@ long long readRecordPass(platform::InputFile& source, PositionSentence sentence,
             records.open(line);
             dots.count();
             ++written;
-        } else if (open && line.starts_with(kAltitudeTag)) {
+        } else if (open && startsWithTag(line, kAltitudeTag)) {
             records.altitude(line);
             records.close();
             open = false;

@@ -1,9 +1,11 @@
+#include <array>
 #include <optional>
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
+#include "formats/line_text.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {
@@ -23,15 +25,17 @@ public:
 
     // "          231235 @231235/4807.03N/01131.00E/000/000/"
     // The time stamp is the day of month and hhmm; $GPGLL has no date, so
-    // its day is "00".
+    // its day is "00". Built in place in the output buffer.
     void open(std::string_view line) {
         PositionFields fields = positionFields(line, sentence_);
         std::string_view day = sentence_ == PositionSentence::Rmc ? fields.date.substr(0, 2) : "00";
         std::string_view hoursMinutes = fields.time.substr(0, 4);
-        joinInto(line_, {"          ", day, hoursMinutes, " @", day, hoursMinutes, "/",
-                         fields.latitude, fields.latHemisphere, "/", fields.longitude,
-                         fields.lonHemisphere, symbol_, "000/000/"});
-        target_.write(line_);
+        // clang-format off
+        formats::writeTextsOf(target_,
+            "          ", day, hoursMinutes, " @", day, hoursMinutes,
+            "/", fields.latitude, fields.latHemisphere,
+            "/", fields.longitude, fields.lonHemisphere, symbol_, "000/000/");
+        // clang-format on
     }
 
     // "$PGRMZ,1493,f,3*24" gives "A=001493": the digits as they stand, the
@@ -39,17 +43,19 @@ public:
     void altitude(std::string_view line) {
         std::string_view digits = altitudeField(line);
         digits = digits.substr(digits.size() > 6 ? digits.size() - 6 : 0);
-        altitude_.assign("A=").append(6 - digits.size(), '0').append(digits);
+        kNoAltitude.copy(altitude_.data(), altitude_.size());
+        digits.copy(altitude_.data() + altitude_.size() - digits.size(), digits.size());
     }
 
-    void close() { target_.writeLine(altitude_); }
+    void close() {
+        formats::writeLineOf(target_, std::string_view(altitude_.data(), altitude_.size()));
+    }
 
 private:
     platform::OutputFile& target_;
     PositionSentence sentence_;
     std::string_view symbol_;
-    std::string altitude_{kNoAltitude};
-    std::string line_;
+    std::array<char, kNoAltitude.size()> altitude_{'A', '=', '0', '0', '0', '0', '0', '0'};
 };
 
 }  // namespace

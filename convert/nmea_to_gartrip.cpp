@@ -7,6 +7,7 @@
 #include "convert/conversion_menu.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
+#include "formats/line_text.h"
 #include "formats/number_text.h"
 #include "platform/files.h"
 
@@ -43,39 +44,66 @@ float monthOffset(float month) {
 // 2000 to 2089. The characters are read at their places in the text
 // "ddmmyy hhmmss", so a short date shifts the time's characters, and the
 // second is always the last two characters.
-double timeValue(std::string_view date, std::string_view time) {
-    using namespace std::chrono;
-    char joinedBytes[13];
-    std::size_t size = 0;
-    for (char c : date) joinedBytes[size++] = c;
-    joinedBytes[size++] = ' ';
-    for (char c : time) joinedBytes[size++] = c;
-    std::string_view joined(joinedBytes, size);
-    auto valueAt = [&](int first, std::size_t width) {
+class TimeValues {
+public:
+    double of(std::string_view date, std::string_view time) {
+        char joinedBytes[13];
+        std::size_t size = 0;
+        for (char c : date) joinedBytes[size++] = c;
+        joinedBytes[size++] = ' ';
+        for (char c : time) joinedBytes[size++] = c;
+        std::string_view joined(joinedBytes, size);
+
+        // A log stays on one date for a day's worth of records; a whole date
+        // decides the day count alone.
+        float days;
+        if (haveLast_ && date.size() == kDateLength &&
+            date == std::string_view(lastDate_, kDateLength)) {
+            days = lastDays_;
+        } else {
+            days = dayCount(joined);
+            if (date.size() == kDateLength) {
+                date.copy(lastDate_, kDateLength);
+                lastDays_ = days;
+                haveLast_ = true;
+            }
+        }
+        float hour = valueAt(joined, 8, 2);
+        float minute = valueAt(joined, 10, 2);
+        float second = formats::numberValue(joined.substr(size > 2 ? size - 2 : 0));
+        return static_cast<double>(days) * 86400 + static_cast<double>(hour) * 3600 +
+               static_cast<double>(minute) * 60 + static_cast<double>(second);
+    }
+
+private:
+    static constexpr std::size_t kDateLength = 6;
+
+    static float valueAt(std::string_view joined, int first, std::size_t width) {
         return formats::numberValue(column(joined, first, width));
-    };
+    }
 
-    float day = valueAt(1, 2);
-    float month = valueAt(3, 2);
-    // Two characters make a number of -9 to 99; its whole part is the year.
-    int yy = static_cast<int>(std::floor(std::clamp(valueAt(5, 2), -99.0f, 99.0f)));
-    year theYear{yy < 90 ? 2000 + yy : 1900 + yy};
-    float hour = valueAt(8, 2);
-    float minute = valueAt(10, 2);
-    float second = formats::numberValue(joined.substr(size > 2 ? size - 2 : 0));
+    // Days from the day before 1 January 1990 to the date: to the day
+    // before the year starts, then the month table and the day, and the
+    // year's own leap day from March on. Day and month are taken as they
+    // come, so an odd date gives an odd day count, never a failure.
+    static float dayCount(std::string_view joined) {
+        using namespace std::chrono;
+        float day = valueAt(joined, 1, 2);
+        float month = valueAt(joined, 3, 2);
+        // Two characters make a number of -9 to 99; its whole part is the year.
+        int yy = static_cast<int>(std::floor(std::clamp(valueAt(joined, 5, 2), -99.0f, 99.0f)));
+        year theYear{yy < 90 ? 2000 + yy : 1900 + yy};
+        const sys_days kEpoch = 1989y / December / 31;
+        float offset = monthOffset(month);
+        auto yearStart = static_cast<double>((sys_days{theYear / January / 1} - kEpoch).count());
+        bool leapDayPassed = theYear.is_leap() && offset >= 59;
+        return static_cast<float>(yearStart - 1 + offset + day + (leapDayPassed ? 1 : 0));
+    }
 
-    // Days from the day before 1 January 1990 to the day before the year
-    // starts, then the month table and the day, and the year's own leap
-    // day from March on. Day and month are taken as they come, so an odd
-    // date gives an odd day count, never a failure.
-    const sys_days kEpoch = 1989y / December / 31;
-    float offset = monthOffset(month);
-    auto yearStart = static_cast<double>((sys_days{theYear / January / 1} - kEpoch).count());
-    bool leapDayPassed = theYear.is_leap() && offset >= 59;
-    auto days = static_cast<float>(yearStart - 1 + offset + day + (leapDayPassed ? 1 : 0));
-    return static_cast<double>(days) * 86400 + static_cast<double>(hour) * 3600 +
-           static_cast<double>(minute) * 60 + static_cast<double>(second);
-}
+    bool haveLast_ = false;
+    char lastDate_[kDateLength] = {};
+    float lastDays_ = 0;
+};
 
 // The track lines of one pass, each written in two steps: the position when
 // its sentence is read, the altitude when the record is closed.
@@ -96,12 +124,15 @@ public:
     void open(std::string_view line) {
         PositionFields fields = positionFields(line, sentence_);
         std::string_view date = sentence_ == PositionSentence::Rmc ? fields.date : kGllDate;
-        std::string time = formats::signStripped(formats::numberText(timeValue(date, fields.time)));
-        joinInto(line_, {fields.latHemisphere, " ", column(fields.latitude, 1, 2), "\xB0",
-                         column(fields.latitude, 3, 5), "0'\t", fields.lonHemisphere,
-                         column(fields.longitude, 1, 3), "\xB0", column(fields.longitude, 4, 5),
-                         "0'\t ", time, " \t ", newTrack_ ? "1" : "0", " \t \t"});
-        target_.write(line_);
+        std::string time = formats::numberText(times_.of(date, fields.time));
+        // clang-format off
+        formats::writeTextsOf(target_,
+            fields.latHemisphere, " ", column(fields.latitude, 1, 2), "\xB0",
+            column(fields.latitude, 3, 5), "0'\t",
+            fields.lonHemisphere, column(fields.longitude, 1, 3), "\xB0",
+            column(fields.longitude, 4, 5), "0'\t ",
+            std::string_view(time).substr(1), " \t ", newTrack_ ? "1" : "0", " \t \t");
+        // clang-format on
         newTrack_ = false;
     }
 
@@ -117,17 +148,18 @@ public:
         float feet = formats::numberValue(std::string_view(feetBytes, size));
         auto metres = static_cast<float>(
             formats::floorOf(static_cast<double>(feet) * static_cast<double>(kMetresPerFoot)));
-        altitude_ = formats::signStripped(formats::numberText(metres));
+        altitude_ = formats::numberText(metres);
     }
 
-    void close() { target_.writeLine(altitude_); }
+    // The altitude without its sign position.
+    void close() { formats::writeLineOf(target_, std::string_view(altitude_).substr(1)); }
 
 private:
     platform::OutputFile& target_;
     PositionSentence sentence_;
     bool newTrack_ = true;
-    std::string altitude_ = "0";
-    std::string line_;
+    TimeValues times_;
+    std::string altitude_ = " 0";  // as numberText gives it
 };
 
 void writeHeader(platform::OutputFile& target) {

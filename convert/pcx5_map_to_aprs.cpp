@@ -316,7 +316,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
     // Extent pass: the edges and the number of the track points.
     Extent extent;
     bool waypoints = false;
-    std::string line;
+    std::string_view line;
     while (source->readLine(line)) {
         if (line.starts_with('W')) waypoints = true;
         if (!line.starts_with('T')) continue;
@@ -339,8 +339,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
             for (std::string_view newLine : kNewLine) map.writeLine(newLine);
         if (!line.starts_with('T')) continue;
         dots.dotIfDue();
-        Position p = positionOf(line, kTrackColumns);
-        if (thinning.keep()) writePoint(map, frame, p);
+        if (thinning.keep()) writePoint(map, frame, positionOf(line, kTrackColumns));
         dots.count();
     }
     map.writeLine(kEndOfPoints);

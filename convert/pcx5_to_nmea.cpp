@@ -34,7 +34,7 @@ void convertPcx5ToNmea(platform::Console& console) {
     console.writeLine();
     ProgressDots dots(console);
     dots.start();
-    std::string line;
+    std::string_view line;
     while (source.readLine(line)) {
         if (!line.starts_with('T')) continue;
         dots.dotIfDue();

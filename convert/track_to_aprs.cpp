@@ -119,7 +119,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     refuseTargetThatIsSource(targetName, {&source, waypoints ? &*waypoints : nullptr});
     platform::OutputFile target(targetName);
 
-    std::string line;
+    std::string_view line;
     if (waypoints) {
         while (waypoints->readLine(line)) {
             if (!line.starts_with('W')) continue;

@@ -62,6 +62,19 @@ inline std::size_t sizeOfTexts(const Texts&... texts) {
     return (std::string_view(texts).size() + ... + 0);
 }
 
+// The texts one after the other, without a line end (the start of a line
+// whose end comes later).
+template <class... Texts>
+[[gnu::always_inline]] inline void writeTextsOf(platform::OutputFile& out, const Texts&... texts) {
+    const std::size_t size = sizeOfTexts(texts...);
+    if (size > platform::OutputFile::kBufferSize) {
+        (out.write(texts), ...);
+        return;
+    }
+    char* at = out.reserve(size);
+    out.commit(putTexts(at, texts...));
+}
+
 // The texts one after the other, then CR LF.
 // Always inlined, so that the length of every text that has a fixed one
 // (a constant, most point texts) is known where it is copied.

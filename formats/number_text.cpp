@@ -231,7 +231,7 @@ static std::optional<float> plainDecimal(std::string_view text) {
                               kPowersOfTen[decimals < 0 ? 0 : decimals]);
 }
 
-float numberValue(std::string_view text) {
+float numberValueOf(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ') ++at;
     if (at == text.size()) return 0;
@@ -284,10 +284,6 @@ float numberValue(std::string_view text) {
         value = wholeDigits + exponent > 0 ? std::numeric_limits<float>::max() : 0.0f;
     return negative ? -value : value;
 }
-
-double truncate(double value) { return std::trunc(value); }
-
-double floorOf(double value) { return std::floor(value); }
 
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;

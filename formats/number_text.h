@@ -4,6 +4,7 @@
 // no "0" before the decimal point, and an exponent form ("E", or "D" for a
 // double) for very large and very small values.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,11 +38,37 @@ std::string zeroPadded(std::uint64_t value, int width);
 // ("E" or "D"); the first character that cannot continue the number ends
 // it, and a text without one gives 0. A value too large for a float gives
 // the largest float, so the arithmetic on it stays finite.
-float numberValue(std::string_view text);
+float numberValueOf(std::string_view text);
+
+// The same, with the usual field of the formats read here (a few digits
+// with at most one point, "48", "07.03", "123519") read inline: the
+// readers take several from every line of files of millions. The digits
+// are exact in a double and the one division rounds to the float nearest
+// to the decimal value, as in numberValueOf.
+inline float numberValue(std::string_view text) {
+    constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    if (text.empty() || text.size() > 8 || text == ".") return numberValueOf(text);
+    std::uint32_t digits = 0;
+    int decimals = -1;  // digits after the point; -1 before a point is seen
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return numberValueOf(text);
+        }
+    }
+    // A whole number needs no division, which takes longer than the rest.
+    if (decimals <= 0) return static_cast<float>(digits);
+    return static_cast<float>(static_cast<double>(digits) / kPowersOfTen[decimals]);
+}
 
 // Toward zero, toward minus infinity, and to the nearest with halves to even.
-double truncate(double value);
-double floorOf(double value);
+// Inline: the map reader rounds every point it writes.
+inline double truncate(double value) { return std::trunc(value); }
+inline double floorOf(double value) { return std::floor(value); }
 double roundHalfEven(double value);
 
 }  // namespace plotkeep::formats

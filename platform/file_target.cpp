@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxLinks = 40;
 // Temporary names tried before a crowded directory counts as a failure.
 constexpr int kMaxAttempts = 100;
+// Large enough that starting the write-back costs nothing next to writing.
+constexpr std::uint64_t kWriteBackStep = 4 << 20;
 
 [[noreturn]] void fail(int error, const std::string& name) {
     throw FileError(FileError::kindOf(error, false), name + ": " + std::strerror(error));
@@ -128,6 +130,14 @@ void FileTarget::abandon(int error) {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
     fail(error, name_);
+}
+
+void FileTarget::written(std::uint64_t end) {
+    if (temporary_.empty() || end - writeBackFrom_ < kWriteBackStep) return;
+    // Only a start, which waits for nothing; a failure shows in the fsync.
+    ::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_),
+                      static_cast<off_t>(end - writeBackFrom_), SYNC_FILE_RANGE_WRITE);
+    writeBackFrom_ = end;
 }
 
 void FileTarget::complete() {

@@ -14,6 +14,7 @@
 // A realtime log cannot be fetched again, so it goes straight to its name and
 // every set written is kept whatever happens later.
 
+#include <cstdint>
 #include <string>
 
 namespace plotkeep::platform {
@@ -31,6 +32,11 @@ public:
     FileTarget& operator=(const FileTarget&) = delete;
 
     int fd() const { return fd_; }
+    // The bytes up to end have been written. A file that is synced before
+    // it takes its name sends them toward the disk now, a few megabytes at
+    // a time, while the rest is still being made, so that the sync at the
+    // end waits for little more than the last of them.
+    void written(std::uint64_t end);
     // Every byte has been written: puts the file in its place. Throws
     // FileError, after removing the temporary file, when that fails.
     void complete();
@@ -42,6 +48,7 @@ private:
     std::string finalPath_;  // the file the name leads to
     std::string temporary_;  // empty when writing directly
     int fd_ = -1;
+    std::uint64_t writeBackFrom_ = 0;  // the first byte not yet sent on
 };
 
 // A write past the file size limit (ulimit -f) would end the process with

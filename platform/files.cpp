@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,7 +43,7 @@ FileError::Kind FileError::kindOf(int error, bool opening) {
     }
 }
 
-InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize]) {
+InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize + kMaxLineLength]) {
     if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
     // Only a regular file can be read to its end without waiting: a pipe,
     // a socket or a terminal may wait for ever, a device may never end, and
@@ -115,7 +116,15 @@ bool InputFile::fill() {
     }
 }
 
+void InputFile::passOverLfAfterCr() {
+    if (!lfMayFollow_) return;
+    lfMayFollow_ = false;
+    if (begin_ == end_) fill();
+    if (begin_ != end_ && buffer_[begin_] == '\n') ++begin_;
+}
+
 std::size_t InputFile::read(char* into, std::size_t n) {
+    passOverLfAfterCr();
     std::size_t done = 0;
     while (done < n) {
         if (begin_ == end_ && !fill()) break;
@@ -127,43 +136,91 @@ std::size_t InputFile::read(char* into, std::size_t n) {
     return done;
 }
 
-// The first CR, LF or Ctrl-Z in [first, last), or last.
-static const char* lineEnder(const char* first, const char* last) {
-    const void* cr = std::memchr(first, '\r', static_cast<std::size_t>(last - first));
-    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : last;
-    for (char ender : {'\n', kCtrlZ}) {
-        const void* found = std::memchr(first, ender, static_cast<std::size_t>(stop - first));
-        if (found != nullptr) stop = static_cast<const char*>(found);
+namespace {
+
+bool isLineEnder(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+// The first CR, LF or Ctrl-Z in [first, last), or last, in one pass over
+// the bytes. All three are control characters, which text rarely holds
+// otherwise, so eight bytes at a time are first asked whether any of them
+// is below 0x20: (x - 0x20 in every byte) & ~x has the high bit of a byte
+// set only when some byte is.
+const char* lineEnder(const char* first, const char* last) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = kOnes * 0x80;
+    for (; last - first >= 8; first += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, first, 8);
+        if (((word - kOnes * 0x20) & ~word & kHighs) == 0) continue;
+        for (int i = 0; i < 8; ++i)
+            if (isLineEnder(first[i])) return first + i;
     }
-    return stop;
+    while (first != last && !isLineEnder(*first)) ++first;
+    return first;
 }
 
-bool InputFile::readLine(std::string& line) {
-    line.clear();
-    bool any = false;
+}  // namespace
+
+// Moves the line that starts at begin_ to the front of the buffer, at most
+// kMaxLineLength characters of it, and reads more behind it; the search for
+// its end goes on from there. False at the end of the file.
+bool InputFile::refill(std::size_t& searchFrom) {
+    if (atEnd_) return false;
+    std::size_t kept = std::min(end_ - begin_, kMaxLineLength);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    searchFrom = kept;
     for (;;) {
-        if (begin_ == end_ && !fill()) return any;
-        const char* first = buffer_.get() + begin_;
-        const char* last = buffer_.get() + end_;
-        const char* stop = lineEnder(first, last);
-        std::size_t room = kMaxLineLength - line.size();
-        line.append(first, std::min(static_cast<std::size_t>(stop - first), room));
-        any = true;
-        begin_ += static_cast<std::size_t>(stop - first);
-        if (stop == last) continue;
-        char ender = *stop;
-        ++begin_;
-        if (ender == kCtrlZ) {
+        ssize_t got = ::read(fd_, buffer_.get() + kept, kBufferSize);
+        if (got > 0) {
+            end_ += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
             atEnd_ = true;
+            return false;
+        }
+        if (errno != EINTR) fail(errno, false, "read");
+    }
+}
+
+bool InputFile::readLine(std::string_view& line) {
+    passOverLfAfterCr();
+    const char* data = buffer_.get();
+    std::size_t searchFrom = begin_;
+    const char* stop;
+    for (;;) {
+        stop = lineEnder(data + searchFrom, data + end_);
+        if (stop != data + end_) break;
+        if (!refill(searchFrom)) {
+            // What is left at the end of the file is its last line.
+            line = std::string_view(data + begin_, std::min(end_ - begin_, kMaxLineLength));
             begin_ = end_;
             return !line.empty();
         }
-        if (ender == '\r') {
-            if (begin_ == end_) fill();
-            if (begin_ != end_ && buffer_[begin_] == '\n') ++begin_;
-        }
-        return true;
     }
+    const auto at = static_cast<std::size_t>(stop - data);
+    line = std::string_view(data + begin_, std::min(at - begin_, kMaxLineLength));
+    begin_ = at + 1;
+    if (*stop == kCtrlZ) {
+        atEnd_ = true;
+        begin_ = end_;
+        return !line.empty();
+    }
+    if (*stop == '\r') {
+        lfMayFollow_ = true;
+        // Without a refill, which would move the line.
+        if (begin_ != end_) passOverLfAfterCr();
+    }
+    return true;
+}
+
+bool InputFile::readLine(std::string& line) {
+    std::string_view view;
+    bool got = readLine(view);
+    line.assign(view);
+    return got;
 }
 
 OutputFile::OutputFile(const std::string& name, WriteMode mode)
@@ -213,6 +270,7 @@ void OutputFile::putWhole(const char* data, std::size_t size) {
         left -= static_cast<std::size_t>(put);
     }
     whole_ += static_cast<off_t>(size);
+    target_.written(static_cast<std::uint64_t>(whole_));
 }
 
 void OutputFile::writeLine(std::string_view text) {

@@ -48,12 +48,15 @@ public:
     // Reads up to n bytes; fewer only at the end of the file.
     std::size_t read(char* into, std::size_t n);
 
-    // Reads one text line into line, without its line end. A line ends at a
-    // CR (a LF right after it is skipped) or at a lone LF; a Ctrl-Z ends the
-    // file. Returns false, with line empty, at the end of the file. Only the
-    // first kMaxLineLength characters of a line are kept; the rest of it is
-    // passed over, so a file without line ends costs no more memory than a
-    // short line.
+    // Reads one text line, without its line end, and hands it back as a
+    // view into the file's buffer: valid until the next read, of either
+    // kind. A line ends at a CR (a LF right after it is skipped) or at a
+    // lone LF; a Ctrl-Z ends the file. Returns false, with line empty, at
+    // the end of the file. Only the first kMaxLineLength characters of a
+    // line are kept; the rest of it is passed over, so a file without line
+    // ends costs no more memory than a short line.
+    bool readLine(std::string_view& line);
+    // The same, copied into a string the caller keeps.
     bool readLine(std::string& line);
 
     // Far more than any line of the formats read here.
@@ -69,13 +72,21 @@ public:
 
 private:
     bool fill();
+    bool refill(std::size_t& searchFrom);
+    void passOverLfAfterCr();
 
     int fd_ = -1;
     FileIdentity identity_;
+    // The unread bytes are [begin_, end_). A line runs from begin_; while
+    // its end is not in the buffer, at most kMaxLineLength characters of it
+    // are moved to the front and more is read behind them.
     std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    // The last line ended at a CR at the end of the buffer: a LF first in
+    // the next bytes belongs to that line end.
+    bool lfMayFollow_ = false;
 };
 
 class OutputFile {
