@@ -2,6 +2,7 @@
 // What the converters share: the progress dots, the closing message and the
 // guard that keeps a target from overwriting one of its own inputs.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ private:
     platform::Console& console_;
     int counter_ = 0;
 };
+
+// For a source's reads: lets signals through between them, so Ctrl-C ends
+// a conversion at once also while it reads lines that show nothing.
+inline std::function<void()> takingSignals(platform::Console& console) {
+    return [&console] { console.takeSignals(); };
+}
 
 struct FileNames {
     std::string source;

@@ -64,7 +64,7 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     FileNames names =
         askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
 
-    std::optional<platform::InputFile> source(std::in_place, names.source);
+    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(console));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
 
@@ -78,7 +78,7 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     // Only a file without $GPRMC records is read again for $GPGLL ones; the
     // dot counter still stands at 0 and the altitude at its start value.
     if (written == 0) {
-        source.emplace(names.source);
+        source.emplace(names.source, takingSignals(console));
         refuseTargetThatIsSource(names.target, {&*source});
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.

@@ -172,7 +172,7 @@ void convertNmeaToGartrip(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
 
-    std::optional<platform::InputFile> source(std::in_place, names.source);
+    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(console));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
     writeHeader(*target);
@@ -187,7 +187,7 @@ void convertNmeaToGartrip(platform::Console& console) {
     // Only a file without usable $GPRMC records is read again for $GPGLL
     // ones; the dot counter still stands at 0, the altitude at "0".
     if (written == 0) {
-        source.emplace(names.source);
+        source.emplace(names.source, takingSignals(console));
         refuseTargetThatIsSource(names.target, {&*source});
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.

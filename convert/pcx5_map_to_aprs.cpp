@@ -292,7 +292,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
     console.writeLine();
     std::string mapName = platform::promptLine(console, text::kMapTargetMap);
 
-    std::optional<platform::InputFile> source(std::in_place, sourceName);
+    std::optional<platform::InputFile> source(std::in_place, sourceName, takingSignals(console));
     const platform::FileIdentity sourceIdentity = source->identity();
     // The passes read the file by its name from its first line each time.
     // Each must read what the extent pass read, or the points and labels
@@ -304,7 +304,7 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         source.reset();
     };
     auto startPass = [&] {
-        source.emplace(sourceName);
+        source.emplace(sourceName, takingSignals(console));
         source->requireStamp(sourceStamp);
     };
     refuseTargetThatIsSource(mapName, {&*source});

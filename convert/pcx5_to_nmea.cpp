@@ -26,7 +26,7 @@ void convertPcx5ToNmea(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
 
-    platform::InputFile source(names.source);
+    platform::InputFile source(names.source, takingSignals(console));
     refuseTargetThatIsSource(names.target, {&source});
     platform::OutputFile target(names.target);
 

@@ -25,7 +25,7 @@ void convertPlkToNmea(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
 
-    platform::InputFile source(names.source);
+    platform::InputFile source(names.source, takingSignals(console));
     refuseTargetThatIsSource(names.target, {&source});
     platform::OutputFile target(names.target);
 

@@ -12,7 +12,7 @@ namespace {
 // The conversion both entries share, from opening the source to closing the
 // target. The caller writes the closing message.
 void writeTrackFile(platform::Console& console, const FileNames& names) {
-    platform::InputFile source(names.source);
+    platform::InputFile source(names.source, takingSignals(console));
     refuseTargetThatIsSource(names.target, {&source});
     platform::OutputFile target(names.target);
     formats::writePcx5Header(target);

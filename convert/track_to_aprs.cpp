@@ -105,7 +105,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     console.writeLine();
     std::string targetName = platform::promptLine(console, text::kAprsTargetHst);
 
-    platform::InputFile source(sourceName);
+    platform::InputFile source(sourceName, takingSignals(console));
     // The waypoint file is asked for and opened before the target is
     // created, so that a target naming it is refused before it is emptied.
     std::optional<platform::InputFile> waypoints;
@@ -114,7 +114,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
         console.write(text::kWaypointFile);
         console.moveTo(11, 1);
         std::string waypointName = platform::promptLine(console, text::kWaypointPrompt);
-        if (!waypointName.empty()) waypoints.emplace(waypointName);
+        if (!waypointName.empty()) waypoints.emplace(waypointName, takingSignals(console));
     }
     refuseTargetThatIsSource(targetName, {&source, waypoints ? &*waypoints : nullptr});
     platform::OutputFile target(targetName);

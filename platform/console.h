@@ -34,6 +34,9 @@ public:
     // The key pressed, if any, at once; no echo.
     virtual std::optional<Key> pollKey() = 0;
     virtual void beep() = 0;
+    // Lets a signal that has arrived end the program now, also in the middle
+    // of work that neither waits nor draws for a while.
+    virtual void takeSignals() {}
 
     // The program's one wait while a serial port is open: blocks until a
     // key is pressed, the port has received bytes (or hung up), or limit

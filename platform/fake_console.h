@@ -25,11 +25,14 @@ public:
     Key readKey() override;
     std::optional<Key> pollKey() override;
     void beep() override { ++beeps_; }
+    void takeSignals() override { ++signalChecks_; }
     // A scripted key comes first; otherwise a FakeSerialPort plays the next
     // event of its line. With nothing left to happen, ScriptEnded.
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
 
     int beeps() const { return beeps_; }
+    // How often an activity let signals through while it worked.
+    int signalChecks() const { return signalChecks_; }
     bool keysLeft() const { return !keys_.empty(); }
     // Row text without its trailing blanks.
     std::string row(int row) const;
@@ -39,6 +42,7 @@ public:
 private:
     std::deque<Key> keys_;
     int beeps_ = 0;
+    int signalChecks_ = 0;
 };
 
 }  // namespace plotkeep::platform

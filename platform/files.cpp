@@ -81,6 +81,11 @@ InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize + k
     identity_ = {info.st_dev, info.st_ino};
 }
 
+InputFile::InputFile(const std::string& name, std::function<void()> betweenReads)
+    : InputFile(name) {
+    betweenReads_ = std::move(betweenReads);
+}
+
 InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -100,6 +105,7 @@ void InputFile::requireStamp(const FileStamp& expected) const {
 
 bool InputFile::fill() {
     if (atEnd_) return false;
+    if (betweenReads_) betweenReads_();
     begin_ = 0;
     end_ = 0;
     for (;;) {
@@ -166,6 +172,7 @@ const char* lineEnder(const char* first, const char* last) {
 // its end goes on from there. False at the end of the file.
 bool InputFile::refill(std::size_t& searchFrom) {
     if (atEnd_) return false;
+    if (betweenReads_) betweenReads_();
     std::size_t kept = std::min(end_ - begin_, kMaxLineLength);
     std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
     begin_ = 0;

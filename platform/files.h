@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ public:
     // not a regular file (a directory, a pipe, a device) among them. Never
     // waits.
     explicit InputFile(const std::string& name);
+    // The same, with betweenReads called before every read of the disk: a
+    // long stretch of a file that shows nothing on the screen must not keep
+    // a signal waiting until it is read through.
+    InputFile(const std::string& name, std::function<void()> betweenReads);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -77,6 +82,7 @@ private:
 
     int fd_ = -1;
     FileIdentity identity_;
+    std::function<void()> betweenReads_;
     // The unread bytes are [begin_, end_). A line runs from begin_; while
     // its end is not in the buffer, at most kMaxLineLength characters of it
     // are moved to the front and more is read behind them.

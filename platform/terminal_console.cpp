@@ -465,6 +465,8 @@ Wake TerminalConsole::waitForInput(SerialPort& port, Clock::duration limit) {
 
 void TerminalConsole::beep() { ::beep(); }
 
+void TerminalConsole::takeSignals() { impl_->takeSignals(screen()); }
+
 void TerminalConsole::screenChanged() {
     impl_->dirty = true;
     if (PaintClock::now() - impl_->lastPaint < kPaintInterval) return;

@@ -30,6 +30,7 @@ public:
     Key readKey() override;
     std::optional<Key> pollKey() override;
     void beep() override;
+    void takeSignals() override;
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
 
 protected:
