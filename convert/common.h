@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/plk.h"
+#include "formats/point_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -32,6 +34,21 @@ private:
 // a conversion at once also while it reads lines that show nothing.
 inline std::function<void()> takingSignals(platform::Console& console) {
     return [&console] { console.takeSignals(); };
+}
+
+// Hands each point of a PLK source with its texts to write, with the dots of
+// the PLK converters: a dot is due before the end of the file is tested.
+template <typename WritePoint>
+void forEachPlkPoint(platform::InputFile& source, ProgressDots& dots, WritePoint&& write) {
+    formats::PlkReader reader(source);
+    formats::PointFormatter formatter;
+    formats::PackedTrackRecord record;
+    for (;;) {
+        dots.dotIfDue();
+        if (!reader.next(record)) break;
+        write(record, formatter.format(record.latitude, record.longitude, record.time));
+        dots.count();
+    }
 }
 
 struct FileNames {

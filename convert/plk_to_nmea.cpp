@@ -33,17 +33,10 @@ void convertPlkToNmea(platform::Console& console) {
     console.writeLine();
     ProgressDots dots(console);
     dots.start();
-    formats::PlkReader reader(source);
-    formats::PointFormatter formatter;
-    formats::PackedTrackRecord record;
-    for (;;) {
-        dots.dotIfDue();
-        if (!reader.next(record)) break;
-        const formats::PointText& point =
-            formatter.format(record.latitude, record.longitude, record.time);
-        dots.count();
-        writePointSentence(target, point);
-    }
+    forEachPlkPoint(source, dots,
+                    [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
+                        writePointSentence(target, point);
+                    });
     target.close();
 
     finish(console, 2, text::kConversionComplete);

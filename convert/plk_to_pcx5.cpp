@@ -22,22 +22,16 @@ void writeTrackFile(platform::Console& console, const FileNames& names) {
     console.writeLine();
     ProgressDots dots(console);
     dots.start();
-    formats::PlkReader reader(source);
-    formats::PointFormatter formatter;
-    formats::PackedTrackRecord record;
     bool firstPoint = true;
-    for (;;) {
-        dots.dotIfDue();
-        if (!reader.next(record)) break;
-        const formats::PointText& point =
-            formatter.format(record.latitude, record.longitude, record.time);
-        // The first point's flag starts the line the header above already
-        // introduces.
-        if (record.startsNewLine() && !firstPoint) formats::writeTrackHeader(target);
-        firstPoint = false;
-        dots.count();
-        formats::writeTrackLine(target, point);
-    }
+    forEachPlkPoint(source, dots,
+                    [&](const formats::PackedTrackRecord& record, const formats::PointText& point) {
+                        // The first point's flag starts the line the header above already
+                        // introduces.
+                        if (record.startsNewLine() && !firstPoint)
+                            formats::writeTrackHeader(target);
+                        firstPoint = false;
+                        formats::writeTrackLine(target, point);
+                    });
     target.close();
 }
 

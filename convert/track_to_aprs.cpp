@@ -132,17 +132,10 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
     ProgressDots dots(console);
     dots.start();
     if (fromPlk) {
-        formats::PlkReader reader(source);
-        formats::PointFormatter formatter;
-        formats::PackedTrackRecord record;
-        for (;;) {
-            dots.dotIfDue();
-            if (!reader.next(record)) break;
-            const formats::PointText& point =
-                formatter.format(record.latitude, record.longitude, record.time);
-            writeAprsLine(target, plkPointFields(point), settings.aprs1);
-            dots.count();
-        }
+        forEachPlkPoint(source, dots,
+                        [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
+                            writeAprsLine(target, plkPointFields(point), settings.aprs1);
+                        });
     } else {
         while (source.readLine(line)) {
             if (!line.starts_with('T')) continue;
