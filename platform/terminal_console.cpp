@@ -216,6 +216,10 @@ public:
         nonl();
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
+        // That puts the keypad in application mode, where its Enter sends
+        // ESC O M; terminal types that do not list it (screen, tmux) would
+        // hand it over as the two letters.
+        if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
         // Keys are read only after poll() reported input.
         nodelay(stdscr, TRUE);
         set_escdelay(kEscapeDelayMs);
