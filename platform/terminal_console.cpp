@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -488,6 +489,10 @@ void endBySignal(int signal) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Everything has been closed and restored by now: a core (SIGQUIT's
+    // default) would show only this function, and land beside the user's
+    // files.
+    prctl(PR_SET_DUMPABLE, 0);
     raise(signal);
     // Only a signal whose default action is not to end the process gets here.
     std::_Exit(128 + signal);
