@@ -31,7 +31,8 @@ protected:
         writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
     }
 
-    TmuxSession& start(std::vector<std::string> command, std::vector<std::string> environment = {}) {
+    TmuxSession& start(std::vector<std::string> command,
+                       std::vector<std::string> environment = {}) {
         TmuxSession::Options options;
         options.directory = dir.path();
         options.command = std::move(command);
@@ -152,10 +153,15 @@ TEST_F(TerminalOnTmux, CtrlZAndFgInTheTracklogBringBackTheWholeScreen) {
     tmux.sendKey("Enter");
     ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
     tmux.type("9");
-    ASSERT_TRUE(tmux.waitForRow(18, "0 Packets saved...")) << tmux.capture();
+    // The counter is drawn last, and the cursor is put after it last of all.
+    const std::string cursor = "0,18";
+    auto cursorAt = [&] { return tmux.query("#{cursor_x},#{cursor_y}"); };
+    ASSERT_TRUE(tmux.waitFor([&] {
+        return tmux.row(18) == "0 Packets saved..." && cursorAt() == cursor;
+    })) << tmux.capture()
+        << cursorAt();
     ASSERT_EQ(tmux.row(8), "Interval:  10 Minutes");
     const std::string screen = tmux.capture();
-    const std::string cursor = tmux.query("#{cursor_x},#{cursor_y}");
 
     tmux.sendKey("C-z");
     ASSERT_TRUE(tmux.waitFor([&] {
@@ -165,9 +171,10 @@ TEST_F(TerminalOnTmux, CtrlZAndFgInTheTracklogBringBackTheWholeScreen) {
     tmux.type("fg");
     tmux.sendKey("Enter");
     EXPECT_TRUE(tmux.waitFor([&] {
-        return tmux.query("#{alternate_on}") == "1" && tmux.capture() == screen;
-    })) << tmux.capture();
-    EXPECT_EQ(tmux.query("#{cursor_x},#{cursor_y}"), cursor);
+        return tmux.query("#{alternate_on}") == "1" && tmux.capture() == screen &&
+               cursorAt() == cursor;
+    })) << tmux.capture()
+        << "cursor " << cursorAt();
     std::optional<termios> modes = paneModes(tmux);
     ASSERT_TRUE(modes);
     EXPECT_EQ(modes->c_lflag & (ECHO | ICANON), 0u) << "keys would be echoed or held to a line end";
