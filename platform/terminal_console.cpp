@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -216,6 +217,10 @@ public:
         nonl();
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
+        // That puts the keypad in application mode, where its Enter sends
+        // ESC O M; terminal types that do not list it (screen, tmux) would
+        // hand it over as the two letters.
+        if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
         // Keys are read only after poll() reported input.
         nodelay(stdscr, TRUE);
         set_escdelay(kEscapeDelayMs);
@@ -484,6 +489,10 @@ void endBySignal(int signal) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Everything has been closed and restored by now: a core (SIGQUIT's
+    // default) would show only this function, and land beside the user's
+    // files.
+    prctl(PR_SET_DUMPABLE, 0);
     raise(signal);
     // Only a signal whose default action is not to end the process gets here.
     std::_Exit(128 + signal);

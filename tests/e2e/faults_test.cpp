@@ -133,8 +133,26 @@ protected:
 struct SignalCase {
     const char* name;
     int signal;
-    bool fromKeyboard;  // Ctrl-C typed, rather than sent with kill
+    const char* key;  // the key that sends it, or nullptr to send it with kill
 };
+
+const SignalCase kSignals[] = {{"CtrlC", SIGINT, "C-c"},
+                               {"Sigterm", SIGTERM, nullptr},
+                               {"Sighup", SIGHUP, nullptr},
+                               {"CtrlBackslash", SIGQUIT, "C-\\"}};
+
+// Core dumps allowed, so a signal that would leave one does so where the
+// test lists the files.
+const std::vector<std::string> kWithCores = {
+    "/bin/sh", "-c", "ulimit -c unlimited 2>/dev/null; exec \"$0\"", PLOTKEEP_BINARY};
+
+// Sends the signal by its key, or else with kill.
+void sendSignal(TmuxSession& tmux, const SignalCase& signal, pid_t pid) {
+    if (signal.key != nullptr)
+        tmux.sendKey(signal.key);
+    else
+        ASSERT_EQ(::kill(pid, signal.signal), 0);
+}
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -147,7 +165,7 @@ class SignalMidConversion : public FaultsOnTerminal,
 TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     writeFile(dir.path() / "big.plk", plkTrack(3'000'000));
     writeFile(dir.path() / "keep.trk", kOldTarget);
-    TmuxSession& tmux = startAtMenu();
+    TmuxSession& tmux = startAtMenu(kWithCores);
     std::optional<pid_t> pid = tmux.programPid();
     ASSERT_TRUE(pid);
     convertPlkToPcx5(tmux, "big.plk", "keep.trk");
@@ -157,10 +175,7 @@ TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
     ASSERT_TRUE(anyTemporary(dir.path())) << "the conversion never started";
     ASSERT_FALSE(tmux.waitForExit(std::chrono::milliseconds(0)));
-    if (GetParam().fromKeyboard)
-        tmux.sendKey("C-c");
-    else
-        ASSERT_EQ(::kill(*pid, GetParam().signal), 0);
+    sendSignal(tmux, GetParam(), *pid);
     ASSERT_EQ(::kill(*pid, SIGCONT), 0);
 
     EXPECT_EQ(tmux.waitForExit(), 128 + GetParam().signal);
@@ -170,10 +185,7 @@ TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     expectTerminalRestored(tmux);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion,
-                         ::testing::Values(SignalCase{"CtrlC", SIGINT, true},
-                                           SignalCase{"Sigterm", SIGTERM, false},
-                                           SignalCase{"Sighup", SIGHUP, false}),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion, ::testing::ValuesIn(kSignals),
                          [](const auto& param) { return param.param.name; });
 
 struct TrackChoice {
@@ -196,16 +208,13 @@ TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     const auto& [signal, choice] = GetParam();
     writeFile(dir.path() / choice.target, kOldTarget);
     startReceiver(garminReceiver({"--track", "3000", "--baud", "9600"}));
-    TmuxSession& tmux = startAtMenu();
+    TmuxSession& tmux = startAtMenu(kWithCores);
     std::optional<pid_t> pid = tmux.programPid();
     ASSERT_TRUE(pid);
     startDownload(tmux, choice.key, choice.target);
     ASSERT_TRUE(tmux.waitForRow(6, "1% complete...")) << tmux.capture();
     ASSERT_TRUE(anyTemporary(dir.path())) << "the download writes no file yet";
-    if (signal.fromKeyboard)
-        tmux.sendKey("C-c");
-    else
-        ASSERT_EQ(::kill(*pid, signal.signal), 0);
+    sendSignal(tmux, signal, *pid);
 
     EXPECT_EQ(tmux.waitForExit(), 128 + signal.signal);
     EXPECT_EQ(readFile(dir.path() / choice.target), kOldTarget);
@@ -215,9 +224,7 @@ TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidDownload,
-                         ::testing::Combine(::testing::Values(SignalCase{"CtrlC", SIGINT, true},
-                                                              SignalCase{"Sigterm", SIGTERM, false},
-                                                              SignalCase{"Sighup", SIGHUP, false}),
+                         ::testing::Combine(::testing::ValuesIn(kSignals),
                                             ::testing::ValuesIn(kTrackChoices)),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "_" +
