@@ -44,10 +44,8 @@ bool stopPressed(Console& console) {
     return key && (key->is('x') || key->is('X'));
 }
 
-// The lines the receiver sends, each without its first character (the LF
-// of the line before, for a sentence sent with CR LF). While a line is
-// awaited the keyboard is watched too, so X stops a log whose receiver has
-// gone silent.
+// The lines the receiver sends. While a line is awaited the keyboard is
+// watched too, so X stops a log whose receiver has gone silent.
 class PortLines {
 public:
     PortLines(Console& console, SerialPort& port) : console_(console), port_(port) {}
@@ -56,11 +54,7 @@ public:
     // waiting, or the receiver hung up.
     std::optional<std::string_view> next() {
         for (;;) {
-            if (reader_.take(pending_)) {
-                std::string_view line = reader_.line();
-                if (!line.empty()) line.remove_prefix(1);
-                return line;
-            }
+            if (reader_.take(pending_)) return std::string_view(reader_.line());
             std::size_t got = 0;
             try {
                 got = port_.readAvailable(buffer_);

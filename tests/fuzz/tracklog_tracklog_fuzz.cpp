@@ -3,8 +3,7 @@
 // interval key), a second (the gap between pieces, up to 6.3 s), then the
 // line's bytes. The log takes the name and the interval key and ends when
 // the line hangs up, its port closed. The file holds whole sets only: a
-// $GPRMC, a $GPGLL and a $PGRMZ line, each one of the lines received
-// without its first character.
+// $GPRMC, a $GPGLL and a $PGRMZ line, each one of the lines received.
 
 #include <set>
 #include <string>
@@ -16,21 +15,29 @@ using namespace plotkeep;
 
 namespace {
 
-// The lines as the receiver's text is cut (see tracklog_line_reader_fuzz),
-// each without its first character.
+// The lines as the receiver's text is cut (see tracklog_line_reader_fuzz):
+// a CR or an LF ends a line, together with the other one straight after it.
 std::set<std::string> receivedLines(std::string_view bytes) {
     std::set<std::string> lines;
-    auto add = [&](const std::string& line) { lines.insert(line.empty() ? line : line.substr(1)); };
     std::string line;
     bool restOfLongLine = false;
+    char partner = 0;  // the byte that would finish the last line end
     for (char c : bytes) {
         if (c == '\0') continue;
-        if (c == '\r') {
-            if (!restOfLongLine) add(line);
+        if (c == '\r' || c == '\n') {
+            if (c == partner) {
+                partner = 0;
+                continue;
+            }
+            partner = c == '\r' ? '\n' : '\r';
+            if (!restOfLongLine) lines.insert(line);
             restOfLongLine = false;
             line.clear();
-        } else if (!restOfLongLine && line.size() == 4096) {
-            add(line);
+            continue;
+        }
+        partner = 0;
+        if (!restOfLongLine && line.size() == 4096) {
+            lines.insert(line);
             line.clear();
             restOfLongLine = true;
         } else if (!restOfLongLine) {

@@ -44,7 +44,7 @@ std::vector<Set> possibleSets(const std::string& sent) {
     std::vector<Set> sets;
     Set latest;
     while (reader.take(input)) {
-        std::string line = reader.line().empty() ? "" : reader.line().substr(1);
+        const std::string& line = reader.line();
         std::string kind = line.substr(0, 6);
         if (kind == "$GPRMC") latest.rmc = line;
         if (kind == "$GPGLL") latest.gll = line;

@@ -168,7 +168,7 @@ TEST_F(Tracklog, StalePgrmzIsRepeatedInLaterSets) {
 }
 
 // Which lines take part in a set: the first six characters decide, case
-// matters, and every line loses its first character first.
+// matters.
 struct LineCase {
     const char* name;
     std::string rmcLine;  // sent between two CRs in place of the RMC sentence
@@ -185,7 +185,7 @@ const LineCase kLineCases[] = {
     {"LowerCaseRmcIsIgnored", "\n$gprmc,x", ""},
     {"ShorterThanSixCharactersIsNoRmc", "\n$GPRM", ""},
     {"EmptyLineIsNoRmc", "\n", ""},
-    {"WithoutItsLfTheDollarIsLost", "$GPRMC,x", ""},
+    {"AfterALoneCrTheLineIsWhole", "$GPRMC,x", "$GPRMC,x"},
     {"NulsAreDroppedFromTheLine", std::string("\n$GP\0RMC,\0x", 11), "$GPRMC,x"},
     {"BlankInFrontIsKept", "\n $GPRMC", ""},
 };
@@ -204,12 +204,14 @@ TEST_P(TracklogLines, DecideTheSet) {
 INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLines, ::testing::ValuesIn(kLineCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(Tracklog, FirstLineAfterOpeningLosesItsFirstCharacter) {
-    line().arrive(burst(1));  // no CR LF in front: "$GPRMC" becomes "GPRMC"
+// Bytes come only once the port is open, so a first line that starts with
+// "$" is a whole sentence.
+TEST_F(Tracklog, FirstLineAfterOpeningIsTakenWhole) {
+    line().arrive(burst(1));  // no line end in front
     line().arrive(sentence(gll(2)), 2s);
     line().press("x");
     run();
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(log(), set(rmc(1), gll(2), rmz(1)));
 }
 
 TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
@@ -218,8 +220,7 @@ TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
     line().arrive(sentence("$GPGSV"), 2s);
     line().press("x");
     run();
-    // 4096 characters read, the LF in front of them dropped.
-    EXPECT_EQ(log(), set(longRmc.substr(0, 4095), gll(1), rmz(1)));
+    EXPECT_EQ(log(), set(longRmc.substr(0, 4096), gll(1), rmz(1)));
 }
 
 TEST_F(Tracklog, XBeforeAnySaveLeavesAnEmptyFile) {
@@ -264,6 +265,56 @@ TEST_F(Tracklog, HangUpStopsTheLogAndKeepsTheSavedSets) {
     EXPECT_EQ(console.dump(), std::string(25, '\n'));
     EXPECT_EQ(line().closed(), 1);
 }
+
+// The four ways receivers end their lines; every one is a line end and no
+// part of the line saved.
+struct LineEndCase {
+    const char* name;
+    std::string end;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+const LineEndCase kLineEnds[] = {
+    {"CrLf", "\r\n"},
+    {"LfOnly", "\n"},
+    {"CrOnly", "\r"},
+    {"LfCr", "\n\r"},
+};
+
+class TracklogLineEnds : public Tracklog, public ::testing::WithParamInterface<LineEndCase> {
+protected:
+    std::string burstEndedWith(int n) const {
+        const std::string& end = GetParam().end;
+        return rmc(n) + end + gll(n) + end + rmz(n) + end;
+    }
+};
+
+TEST_P(TracklogLineEnds, SaveTheLinesAsSentWithoutTheirEnds) {
+    for (int n = 1; n <= 6; ++n) line().arrive(burstEndedWith(n), 1s);
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(18), "3 Packets saved...");
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+}
+
+// A read that ends between the two bytes of a line end: the second one,
+// coming a moment later, belongs to the same line end and not to the next
+// line.
+TEST_P(TracklogLineEnds, SplitAfterTheFirstByteOfTheLineEnd) {
+    for (int n = 1; n <= 6; ++n) {
+        std::string bytes = burstEndedWith(n);
+        std::size_t cut = bytes.find(GetParam().end) + 1;
+        line().arrive(bytes.substr(0, cut), 1s);
+        line().arrive(bytes.substr(cut), 10ms);
+    }
+    runUntilScriptEnds();
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLineEnds, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Tracklog, IntervalMenuIgnoresOtherKeys) {
     console.press(Key::extended(platform::keycode::kF1));
