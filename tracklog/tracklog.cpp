@@ -12,6 +12,7 @@
 #include "platform/open_port.h"
 #include "platform/prompt.h"
 #include "platform/serial_port.h"
+#include "tracklog/frame_spotter.h"
 #include "tracklog/line_reader.h"
 #include "tracklog/texts.h"
 
@@ -44,17 +45,35 @@ bool stopPressed(Console& console) {
     return key && (key->is('x') || key->is('X'));
 }
 
+// A receiver switched to NMEA sends its sentences every second or two;
+// this long without one, it is not sending NMEA at all.
+constexpr Clock::duration kSilenceLimit = 5s;
+
 // The lines the receiver sends. While a line is awaited the keyboard is
 // watched too, so X stops a log whose receiver has gone silent.
+//
+// Row 20 tells the user when no sentence (a line starting with "$") has
+// come for kSilenceLimit, counted from the start of logging or from the
+// last sentence: Garmin frames in their place mean a receiver left in GRMN
+// mode, nothing at all (or noise) one that is off or at another speed. The
+// row is emptied at the next sentence.
 class PortLines {
 public:
-    PortLines(Console& console, SerialPort& port) : console_(console), port_(port) {}
+    PortLines(Console& console, SerialPort& port, const Clock& clock)
+        : console_(console), port_(port), clock_(clock), lastSentence_(clock.now()) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
     // waiting, or the receiver hung up.
     std::optional<std::string_view> next() {
         for (;;) {
-            if (reader_.take(pending_)) return std::string_view(reader_.line());
+            if (reader_.take(pending_)) {
+                std::string_view line = reader_.line();
+                if (line.starts_with('$'))
+                    sentenceCame();
+                else
+                    checkSilence();
+                return line;
+            }
             std::size_t got = 0;
             try {
                 got = port_.readAvailable(buffer_);
@@ -63,20 +82,61 @@ public:
             }
             if (got > 0) {
                 pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
+                if (frames_.feed(pending_) > 0) framesSinceSentence_ = true;
                 continue;
             }
-            if (console_.waitForInput(port_, platform::kNoLimit) == platform::Wake::key &&
+            // Bytes that never make a sentence (noise, frames) wake the
+            // wait too, so the limit is looked at before every wait.
+            checkSilence();
+            if (console_.waitForInput(port_, waitLimit()) == platform::Wake::key &&
                 stopPressed(console_))
                 return std::nullopt;
         }
     }
 
 private:
+    enum class Hint { none, noNmea, sendsGrmn };
+
+    void sentenceCame() {
+        lastSentence_ = clock_.now();
+        framesSinceSentence_ = false;
+        show(Hint::none);
+    }
+
+    void checkSilence() {
+        if (clock_.now() - lastSentence_ < kSilenceLimit) return;
+        show(framesSinceSentence_ ? Hint::sendsGrmn : Hint::noNmea);
+    }
+
+    // Until the limit while it may still run out; once its hint stands,
+    // only bytes or a key can change anything.
+    Clock::duration waitLimit() const {
+        Clock::duration silent = clock_.now() - lastSentence_;
+        return silent < kSilenceLimit ? kSilenceLimit - silent : platform::kNoLimit;
+    }
+
+    void show(Hint hint) {
+        if (hint == hint_) return;
+        hint_ = hint;
+        std::string_view text = hint == Hint::noNmea      ? text::kNoNmea
+                                : hint == Hint::sendsGrmn ? text::kSendsGrmn
+                                                          : std::string_view();
+        std::string row(text);
+        row.resize(platform::Screen::kCols, ' ');
+        console_.moveTo(text::kHintRow, 1);
+        console_.write(row);
+    }
+
     Console& console_;
     SerialPort& port_;
+    const Clock& clock_;
     LineReader reader_;
+    FrameSpotter frames_;
     std::array<std::uint8_t, 512> buffer_{};
     std::span<const std::uint8_t> pending_;
+    Clock::time_point lastSentence_;
+    bool framesSinceSentence_ = false;
+    Hint hint_ = Hint::none;
 };
 
 // The latest line of each of the three kinds. A kind, once seen, stays
@@ -156,7 +216,7 @@ void showCount(Console& console, int saved) {
 void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
              Clock::duration interval) {
     Console& console = devices.console;
-    PortLines lines(console, port);
+    PortLines lines(console, port, devices.clock);
     LatestSet latest;
     for (int saved = 0;; ++saved) {
         showCount(console, saved);

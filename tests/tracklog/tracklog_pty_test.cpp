@@ -167,6 +167,29 @@ TEST_F(TracklogOverPty, ReceiverThatHangsUpEndsTheLogKeepingWhatWasSaved) {
     expectSetsOfTheStream(saved, sent_);
 }
 
+// A receiver that is off, or left in GRMN mode and waiting to be asked:
+// nothing comes. A key at 4.5 s, then the log waits without a limit; the
+// console ends the run a second after it.
+TEST_F(TracklogOverPty, SilentReceiverGetsItsHintAfterFiveSeconds) {
+    console_.setIdleLimit(1s);
+    console_.pressAfter(4500ms, "a");
+    EXPECT_THROW(run(), platform::ScriptEnded);
+    EXPECT_EQ(console_.row(20), "No NMEA from GPS: set it to NMEA 4800");
+    EXPECT_EQ(console_.row(18), "0 Packets saved...");
+    // Waits: the first, the key, the limit, the wait after the hint.
+    EXPECT_LE(console_.waits(), 5);
+}
+
+TEST_F(TracklogOverPty, ReceiverInGrmnModeGetsItsHint) {
+    std::vector<std::string> bursts;
+    for (int n = 0; n < 7; ++n) bursts.push_back(sim::grmnBurst(n));
+    startReceiver(bursts);
+    console_.setIdleLimit(1s);
+    EXPECT_THROW(run(), platform::ScriptEnded);
+    EXPECT_EQ(console_.row(20), "GPS sends GRMN: set it to NMEA 4800");
+    EXPECT_EQ(readFile("log.nme"), "");
+}
+
 struct Replay {
     const char* name;
     std::size_t fewest, most;  // sets at the 2-second interval

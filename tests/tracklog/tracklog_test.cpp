@@ -14,6 +14,7 @@
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
+#include "sim/nmea_sender.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::tracklog {
@@ -315,6 +316,140 @@ TEST_P(TracklogLineEnds, SplitAfterTheFirstByteOfTheLineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLineEnds, ::testing::ValuesIn(kLineEnds),
                          [](const auto& test) { return std::string(test.param.name); });
+
+const std::string kNoNmea = "No NMEA from GPS: set it to NMEA 4800";
+const std::string kSendsGrmn = "GPS sends GRMN: set it to NMEA 4800";
+
+// A position frame as a receiver in GRMN mode sends it; its data holds a
+// DLE, so it goes out stuffed.
+std::string grmnFrame() { return sim::garminFrame(17, std::string("\x01\x10\x02\x03", 4)); }
+
+// The same with its checksum damaged.
+std::string damagedFrame() {
+    std::string frame = grmnFrame();
+    frame[frame.size() - 3] ^= 0x55;
+    return frame;
+}
+
+// Row 20 as the receiver leaves it: what stands there when the script has
+// played (logging started at 0 s, each event after the one before).
+struct HintCase {
+    const char* name;
+    std::function<void(FakeLine&)> script;
+    std::string row20;
+};
+
+void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+
+const HintCase kHints[] = {
+    {"NothingBefore5sOfSilence", [](FakeLine& l) { l.press("a", 4999ms); }, ""},
+    {"NoNmeaAt5sOfSilence", [](FakeLine& l) { l.press("a", 5s); }, kNoNmea},
+    {"NoNmeaWhileNothingWakesTheLog", [](FakeLine& l) { l.press("a", 1h); }, kNoNmea},
+    {"SentenceTakesItAway",
+     [](FakeLine& l) {
+         l.press("a", 6s);
+         l.arrive("$GPGSV,1\r\n", 1s);
+     },
+     ""},
+    {"SilenceIsCountedFromTheLastSentence",
+     [](FakeLine& l) {
+         l.arrive("$GPGSV,1\r\n", 6s);
+         l.press("a", 4999ms);
+     },
+     ""},
+    {"NoNmeaAgainAfter5sWithoutASentence",
+     [](FakeLine& l) {
+         l.arrive("$GPGSV,1\r\n", 6s);
+         l.press("a", 5s);
+     },
+     kNoNmea},
+    {"AnyLineStartingWithADollarIsASentence",
+     [](FakeLine& l) {
+         l.arrive("$PGRME,1\n", 4s);
+         l.press("a", 4s);
+     },
+     ""},
+    {"LinesThatAreNoSentencesDoNotCount",
+     [](FakeLine& l) {
+         l.arrive("GPRMC,1\r\n\r\n", 1s);
+         l.arrive(" $GPRMC,1\r\n", 1s);
+         l.press("a", 3s);
+     },
+     kNoNmea},
+    {"NoiseWithoutLineEndsDoesNotHoldItOff",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive("\x7e\xf0\x81", 1s);
+     },
+     kNoNmea},
+    {"GrmnFramesInsteadOfSentences",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(grmnFrame(), 1s);
+     },
+     kSendsGrmn},
+    {"NothingBefore5sOfFrames",
+     [](FakeLine& l) {
+         for (int n = 0; n < 4; ++n) l.arrive(grmnFrame(), 1s);
+     },
+     ""},
+    {"FrameInPiecesCounts",
+     [](FakeLine& l) {
+         for (char c : grmnFrame()) l.arrive(std::string(1, c), 100ms);
+         l.press("a", 5s);
+     },
+     kSendsGrmn},
+    {"GrmnTakesThePlaceOfNoNmea",
+     [](FakeLine& l) {
+         l.press("a", 6s);
+         l.arrive(grmnFrame(), 1s);
+     },
+     kSendsGrmn},
+    {"DamagedFramesAreNoGrmn",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(damagedFrame(), 1s);
+     },
+     kNoNmea},
+    // Frames hold no line end, so their bytes run into the line after them;
+    // the sentence that counts is the first one on a line of its own.
+    {"SentenceTakesTheGrmnHintAway",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(grmnFrame(), 1s);
+         l.arrive("\r\n$GPRMC,1\r\n", 1s);
+     },
+     ""},
+    {"FramesBeforeTheLastSentenceAreForgotten",
+     [](FakeLine& l) {
+         l.arrive(grmnFrame(), 1s);
+         l.arrive("\r\n$GPRMC,1\r\n", 1s);
+         l.press("a", 5s);
+     },
+     kNoNmea},
+};
+
+class TracklogHints : public Tracklog, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(TracklogHints, OnRow20) {
+    GetParam().script(line());
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(20), GetParam().row20);
+    EXPECT_EQ(console.row(18), "0 Packets saved...");
+    EXPECT_EQ(console.row(22), "Press <X> to stop TrackLog...");
+    EXPECT_EQ(console.beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogHints, ::testing::ValuesIn(kHints),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The hint does not hold up the log: sets are saved as ever once the
+// receiver has been set right, and X stops it.
+TEST_F(Tracklog, LogGoesOnAfterTheHint) {
+    line().arrive(grmnFrame(), 6s);
+    line().arrive("\r\n" + burst(1), 1s);
+    for (int n = 2; n <= 3; ++n) line().arrive(burst(n), 1s);
+    line().press("x", 500ms);
+    run();
+    EXPECT_EQ(log(), set(rmc(1), gll(1), rmz(1)) + set(rmc(3), gll(2), rmz(2)));
+    EXPECT_EQ(line().closed(), 1);
+}
 
 TEST_F(Tracklog, IntervalMenuIgnoresOtherKeys) {
     console.press(Key::extended(platform::keycode::kF1));
