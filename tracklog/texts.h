@@ -27,5 +27,8 @@ inline constexpr std::string_view kStopHint = "Press <X> to stop TrackLog...";
 inline constexpr int kHintRow = 20;
 inline constexpr std::string_view kNoNmea = "No NMEA from GPS: set it to NMEA 4800";
 inline constexpr std::string_view kSendsGrmn = "GPS sends GRMN: set it to NMEA 4800";
+// The receiver unplugged: kGpsGone, the count of sets saved, kSetsSaved.
+inline constexpr std::string_view kGpsGone = "GPS gone: ";
+inline constexpr std::string_view kSetsSaved = " sets saved";
 
 }  // namespace plotkeep::tracklog::text

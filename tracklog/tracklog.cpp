@@ -63,7 +63,7 @@ public:
         : console_(console), port_(port), clock_(clock), lastSentence_(clock.now()) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
-    // waiting, or the receiver hung up.
+    // waiting, or the receiver hung up (then hungUp() tells).
     std::optional<std::string_view> next() {
         for (;;) {
             if (reader_.take(pending_)) {
@@ -78,6 +78,7 @@ public:
             try {
                 got = port_.readAvailable(buffer_);
             } catch (const platform::PortHungUp&) {
+                hungUp_ = true;
                 return std::nullopt;
             }
             if (got > 0) {
@@ -93,6 +94,8 @@ public:
                 return std::nullopt;
         }
     }
+
+    bool hungUp() const { return hungUp_; }
 
 private:
     enum class Hint { none, noNmea, sendsGrmn };
@@ -137,6 +140,7 @@ private:
     Clock::time_point lastSentence_;
     bool framesSinceSentence_ = false;
     Hint hint_ = Hint::none;
+    bool hungUp_ = false;
 };
 
 // The latest line of each of the three kinds. A kind, once seen, stays
@@ -208,13 +212,18 @@ void showCount(Console& console, int saved) {
     console.writeLine(std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
+struct LogEnd {
+    bool receiverGone = false;  // hung up, rather than stopped with X
+    int saved = 0;
+};
+
 // Saves a set each time the interval has passed since the last one (or
 // since the start), at the first line that comes after that. Returns when
 // the user stops the log or the receiver hangs up. Each set reaches the
 // operating system before the counter shows it, so a crash or a power cut
 // loses at most the set being written.
-void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
-             Clock::duration interval) {
+LogEnd logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
+               Clock::duration interval) {
     Console& console = devices.console;
     PortLines lines(console, port, devices.clock);
     LatestSet latest;
@@ -222,9 +231,9 @@ void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile&
         showCount(console, saved);
         const Clock::time_point reference = devices.clock.now();
         for (;;) {
-            if (stopPressed(console)) return;
+            if (stopPressed(console)) return {false, saved};
             std::optional<std::string_view> line = lines.next();
-            if (!line) return;
+            if (!line) return {lines.hungUp(), saved};
             latest.see(*line);
             if (latest.complete() && devices.clock.now() - reference >= interval) break;
         }
@@ -259,10 +268,22 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
 
     const Interval& interval = chooseInterval(console);
     drawLoggingScreen(console, name, interval);
-    logSets(devices, *port, target, interval.length);
+    const LogEnd end = logSets(devices, *port, target, interval.length);
 
     port.reset();
     target.close();
+    if (end.receiverGone) {
+        // A key typed while logging must not take the message away unseen.
+        while (console.pollKey()) {
+        }
+        console.moveTo(text::kHintRow, 1);
+        std::string message = std::string(text::kGpsGone) + std::to_string(end.saved) +
+                              std::string(text::kSetsSaved);
+        message.resize(platform::Screen::kCols, ' ');
+        console.write(message);
+        console.beep();
+        platform::waitForAnyKey(console);
+    }
     console.clear();
 }
 

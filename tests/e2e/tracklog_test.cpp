@@ -145,6 +145,23 @@ TEST_F(TracklogOnTerminal, ReceiverSendingGarminFramesIsTold) {
     ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
 }
 
+// The simulator sends for 4 seconds and goes: one set saved at 2 s (maybe
+// a second one at 4 s), then the message, which waits for a key.
+TEST_F(TracklogOnTerminal, UnpluggedReceiverIsToldWithTheSetsSaved) {
+    startReceiver(4);
+    TmuxSession& tmux = start();
+    startLogging(tmux);
+    ASSERT_TRUE(tmux.waitForText("GPS gone: ", 10s)) << tmux.capture();
+    std::string log = readFile(dir.path() / "track.nme");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(tmux.row(20), "GPS gone: " + std::to_string(lines / 3) + " sets saved");
+    EXPECT_GE(lines, 3u);
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+}
+
 TEST_F(TracklogOnTerminal, PortThatCannotBeOpened) {
     std::filesystem::create_symlink("/nonexistent/ttyUSB0", dir.path() / "COM1");
     TmuxSession& tmux = start();

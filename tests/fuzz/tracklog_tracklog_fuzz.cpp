@@ -2,8 +2,9 @@
 // fake port in pieces, until the receiver hangs up. Input: a first byte (the
 // interval key), a second (the gap between pieces, up to 6.3 s), then the
 // line's bytes. The log takes the name and the interval key and ends when
-// the line hangs up, its port closed. The file holds whole sets only: a
-// $GPRMC, a $GPGLL and a $PGRMZ line, each one of the lines received.
+// the line hangs up, its port closed, with "GPS gone" and the count of sets
+// on row 20 waiting for a key. The file holds whole sets only: a $GPRMC, a
+// $GPGLL and a $PGRMZ line, each one of the lines received.
 
 #include <set>
 #include <string>
@@ -60,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::arriveInPieces(fake.ports.line(), bytes, std::chrono::milliseconds(100) * (data[1] % 64));
     fake.ports.line().hangUp();
 
+    // The message after the hang-up waits for a key the script does not hold.
     try {
         tracklog::realtimeTracklog(fake.devices, settings);
+        fuzz::fail("the log ended without its message", fake.console.dump());
     } catch (const platform::ScriptEnded&) {
-        fuzz::fail("the log did not end when the line hung up", fake.console.dump());
     }
+    fuzz::check(fake.console.row(20).starts_with("GPS gone: "),
+                "the log ends when the line hangs up, and says so", fake.console.dump());
     fuzz::check(!fake.console.keysLeft(), "every key typed was taken");
     fuzz::check(fake.ports.line().opened() == 1 && fake.ports.line().closed() == 1,
                 "the port is opened once and closed");
@@ -75,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(lines.size() % 3 == 0, "whole sets of three lines", written);
     const std::set<std::string> received = receivedLines(bytes);
     constexpr std::string_view kKinds[] = {"$GPRMC", "$GPGLL", "$PGRMZ"};
+    fuzz::check(fake.console.row(20) == "GPS gone: " + std::to_string(lines.size() / 3) +
+                                           " sets saved",
+                "the message counts the sets saved", fake.console.dump());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         fuzz::check(lines[i].starts_with(kKinds[i % 3]), "a set is $GPRMC, $GPGLL, $PGRMZ",
                     lines[i]);

@@ -161,10 +161,13 @@ TEST_F(TracklogOverPty, XStopsTheLogWhileTheReceiverIsSilent) {
 
 TEST_F(TracklogOverPty, ReceiverThatHangsUpEndsTheLogKeepingWhatWasSaved) {
     startReceiver({sim::nmeaBurst(0), sim::nmeaBurst(1), sim::nmeaBurst(2)}, false);
-    run();  // no key: the hang-up ends it
+    // No key: the hang-up ends the log, and its message waits for one.
+    EXPECT_THROW(run(), platform::ScriptEnded);
     std::vector<Set> saved = setsOf(readFile("log.nme"));
     EXPECT_EQ(saved.size(), 1u);
     expectSetsOfTheStream(saved, sent_);
+    EXPECT_EQ(console_.row(20), "GPS gone: 1 sets saved");
+    EXPECT_EQ(console_.beeps(), 1);
 }
 
 // A receiver that is off, or left in GRMN mode and waiting to be asked:

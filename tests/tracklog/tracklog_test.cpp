@@ -255,16 +255,52 @@ TEST_F(Tracklog, OtherKeysWhileLoggingAreIgnored) {
     EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)));
 }
 
-TEST_F(Tracklog, HangUpStopsTheLogAndKeepsTheSavedSets) {
+// The receiver unplugged: the sets saved stay, the port is let go, and the
+// user is told before the main menu comes back.
+TEST_F(Tracklog, HangUpStopsTheLogKeepsTheSavedSetsAndSaysSo) {
     line().arrive("\r\n" + burst(1));
     line().arrive(burst(2), 1s);
     line().arrive(burst(3), 1s);
     line().arrive(sentence(rmc(4)) + "$GPGLL,part", 1s);
     line().hangUp(1s);
-    run();
+    runUntilScriptEnds();  // the message waits for a key
     EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(2)));
-    EXPECT_EQ(console.dump(), std::string(25, '\n'));
+    EXPECT_EQ(console.row(18), "1 Packets saved...");
+    EXPECT_EQ(console.row(20), "GPS gone: 1 sets saved");
+    EXPECT_EQ(console.row(22), "Press <X> to stop TrackLog...");
+    EXPECT_EQ(console.beeps(), 1);
     EXPECT_EQ(line().closed(), 1);
+}
+
+// A key typed just before the receiver went does not take the message away
+// before it is seen.
+TEST_F(Tracklog, KeyTypedBeforeTheHangUpDoesNotDismissItsMessage) {
+    line().arrive(burst(1));
+    line().press("a", 1s);
+    line().hangUp();
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(20), "GPS gone: 0 sets saved");
+}
+
+// The message, then the key, then the main menu.
+TEST_F(Tracklog, HangUpMessageLeadsBackToTheMainMenu) {
+    testing::writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    line().arrive(burst(1));
+    line().hangUp(1s);
+    class ReadingConsole final : public FakeConsole {
+    public:
+        // The key after the message comes once the program waits for it.
+        Key readKey() override {
+            if (!keysLeft() && screen().rowText(20).starts_with("GPS gone: ")) type(" 5");
+            return FakeConsole::readKey();
+        }
+    } reader;
+    reader.type("2log.nme\r1");
+    platform::Devices readerDevices{reader, ports, clock};
+    shell::runProgram(readerDevices);
+    EXPECT_EQ(reader.beeps(), 1);
+    EXPECT_EQ(line().closed(), 1);
+    EXPECT_FALSE(reader.keysLeft());
 }
 
 // The four ways receivers end their lines; every one is a line end and no
@@ -596,7 +632,8 @@ TEST_F(Tracklog, EachSetReachesTheDiskBeforeTheNextLineIsRead) {
     });
     platform::Devices real{console, checking, clock};
     console.type("log.nme\r1");
-    realtimeTracklog(real, settings);
+    // The port's end is a hang-up, whose message waits for a key.
+    EXPECT_THROW(realtimeTracklog(real, settings), ScriptEnded);
     const std::uintmax_t setSize = set(rmc(2), gll(1), rmz(1)).size();
     // Saves at the RMC of bursts 2 and 4 (1 s a piece), each on disk
     // before the piece after it is taken.
