@@ -22,7 +22,7 @@ constexpr int kMaxAttempts = 100;
 constexpr std::uint64_t kWriteBackStep = 4 << 20;
 
 [[noreturn]] void fail(int error, const std::string& name) {
-    throw FileError(FileError::kindOf(error, false), name + ": " + std::strerror(error));
+    throw FileError(FileError::kindOf(error, false), name + ": " + std::strerror(error), error);
 }
 
 // The directory part of a path with its slash ("dir/"), or "" for a name in

@@ -229,6 +229,11 @@ TEST(ReplaceWhenComplete, ReadOnlyDiskIsAnAccessFailureAndKeepsTheOldFile) {
     if (!disk.makeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";
     EXPECT_EQ(failureOf([] { OutputFile out("locked/out.trk"); }), Kind::AccessFailed);
     EXPECT_EQ(failureOf([] { OutputFile out("locked/new.trk"); }), Kind::AccessFailed);
+    try {
+        OutputFile out("locked/out.trk");
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.reason(), "Read-only file system");
+    }
     EXPECT_EQ(readFile("locked/out.trk"), kOld);
     EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out.trk"});
 }
