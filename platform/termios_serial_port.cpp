@@ -98,10 +98,10 @@ std::string missingNameOf(const std::string& path) {
 
 // Two programs reading one receiver would each get half its bytes, so the
 // port is taken in both ways that programs of the field use. The advisory
-// lock (flock, as picocom and pyserial's exclusive mode take it) meets
-// another plotkeep or any program that locks; exclusive mode (TIOCEXCL, as
-// gpsd and screen set it) makes every later open() by a program without
-// privileges fail with EBUSY, locking or not. A port that is already in
+// lock (flock, as pyserial's exclusive mode takes it) meets another
+// plotkeep or any program that locks; exclusive mode (TIOCEXCL, as gpsd
+// sets it) makes every later open() by a program without privileges fail
+// with EBUSY, locking or not. A port that is already in
 // exclusive mode belongs to someone else: only root gets that far.
 void takeForOurselves(int fd, const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
