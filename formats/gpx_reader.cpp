@@ -2,6 +2,7 @@
 
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -89,6 +90,7 @@ struct GpxReader::Impl {
         if (self.failure) return -1;
         try {
             std::size_t got = self.file.read(buffer, static_cast<std::size_t>(length));
+            if (self.inProlog) self.lookForDocumentType(buffer, got);
             self.lookForLongRuns(buffer, got);
             return static_cast<int>(got);
         } catch (...) {
@@ -133,6 +135,42 @@ struct GpxReader::Impl {
         if (run > kMaxRun)
             fail("more than " + std::to_string(kMaxRun / 1024) +
                  " KiB without a tag: not a GPX file");
+    }
+
+    // libxml2 reads ahead of what its reader hands out, so a document type
+    // declaration is refused here, in the bytes before the root element,
+    // before the parser has seen its entities: a GPX file has none.
+    void lookForDocumentType(const char* bytes, std::size_t size) {
+        constexpr std::string_view kDoctype = "<!DOCTYPE";
+        std::string window = prologTail + std::string(bytes, size);
+        const std::size_t carried = prologTail.size();
+        auto isNameStart = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+                   static_cast<unsigned char>(c) >= 0x80;
+        };
+        std::size_t root = std::string_view::npos;
+        for (std::size_t at = window.find('<'); at != std::string::npos;
+             at = window.find('<', at + 1))
+            if (at + 1 < window.size() && isNameStart(window[at + 1])) {
+                root = at;
+                break;
+            }
+        const std::size_t doctype = window.find(kDoctype);
+        if (doctype != std::string::npos && doctype < root) {
+            const auto lines = std::count(window.begin() + static_cast<std::ptrdiff_t>(carried),
+                                          window.begin() + static_cast<std::ptrdiff_t>(
+                                                               std::max(doctype, carried)),
+                                          '\n');
+            fail("a document type declaration, which GPX does not have (its entities are not "
+                 "read)",
+                 prologLine + static_cast<int>(lines));
+        }
+        if (root != std::string::npos) {
+            inProlog = false;
+            return;
+        }
+        prologLine += static_cast<int>(std::count(bytes, bytes + size, '\n'));
+        prologTail = window.substr(window.size() - std::min(window.size(), kDoctype.size()));
     }
 
     int line() const { return reader == nullptr ? 0 : xmlTextReaderGetParserLineNumber(reader); }
@@ -394,6 +432,9 @@ struct GpxReader::Impl {
     std::string errorText;
     int errorLine = 0;
     std::size_t run = 0;  // bytes since the last '<' or '>'
+    bool inProlog = true;  // no root element yet
+    std::string prologTail;  // the last bytes read there, for a declaration cut in two
+    int prologLine = 1;
 
     std::unordered_set<std::string> names;
     std::array<const xmlChar*, 64> knownAddresses{};
