@@ -45,7 +45,7 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
     try {
         activity();
     } catch (const platform::FileError& error) {
-        console.writeLine(messageOf(error.kind()));
+        console.writeMessage(messageOf(error.kind()));
         console.beep();
         platform::waitForAnyKey(console);
     }

@@ -288,10 +288,10 @@ TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
         "9");
     runScript(console);
     EXPECT_EQ(console.beeps(), 2);
-    // Where the cursor stood: after the last value written, running on
-    // into the next row.
-    EXPECT_EQ(console.row(15) + console.row(16),
-              "(6)...APRS Waypoint Range:   File access error !");
+    // Where the cursor stood, after the last value written; it does not fit
+    // on the rest of that row, so it starts the next one.
+    EXPECT_EQ(console.row(15), "(6)...APRS Waypoint Range:");
+    EXPECT_EQ(console.row(16), "File access error !");
     console.type("k");
     runScript(console);
     expectMainMenu(console);
@@ -370,6 +370,22 @@ TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
     EXPECT_EQ(console.row(10), std::string("    text ") + GetParam().message);
     EXPECT_EQ(console.screen().row(), 11);
     EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+// "Disk full !" after a long row of dots was cut in two ("...Di" and
+// "sk full !"), and a key typed during the conversion dismissed it unseen.
+TEST(FileErrorReaction, AfterALongRowOfDotsStartsTheNextRowAndWaitsForANewKey) {
+    FakeConsole console;
+    console.moveTo(13, 1);
+    const std::string dots = "Converting " + std::string(27, '.');
+    console.write(dots);
+    console.typeAhead("x\r");
+    console.type("k");
+    runActivity(console, [] { throw FileError(FileError::Kind::DiskFull, "x"); });
+    EXPECT_EQ(console.row(13), dots);
+    EXPECT_EQ(console.row(14), "Disk full !");
+    EXPECT_EQ(console.keysDropped(), 2);
     EXPECT_FALSE(console.keysLeft());
 }
 
