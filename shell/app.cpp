@@ -5,6 +5,7 @@
 
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/prompt.h"
 #include "shell/texts.h"
 
 namespace plotkeep::shell {
@@ -48,6 +49,8 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
         console.writeMessage(messageOf(error.kind()));
         console.beep();
         platform::waitForAnyKey(console);
+    } catch (const platform::PromptEscaped&) {
+        // Escape at a prompt: nothing to say, the main menu comes next.
     }
 }
 
