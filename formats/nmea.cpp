@@ -188,7 +188,9 @@ NmeaSentence::NmeaSentence(std::string_view line) : data_(line.data()) {
         sums ^= sums >> 32;
         sums ^= sums >> 16;
         sums ^= sums >> 8;
-        auto sum = static_cast<std::uint8_t>(sums ^ static_cast<std::uint8_t>(data_[0]));
+        // The first character is no part of the body, unless it is the "*".
+        auto first = static_cast<std::uint8_t>(end == 0 ? 0 : data_[0]);
+        auto sum = static_cast<std::uint8_t>(sums ^ first);
         damaged_ = !checksumIs(sum, line.substr(end + 1));
     }
 }

@@ -136,6 +136,8 @@ TEST(NmeaSentence, DamagedWhenAChecksumIsThereAndWrong) {
         {"$PGRMZ,1493,f,3*24", false},
         {"$PGRMZ,1493,f,3*25", true},
         {"$GPBOD,,T,,M,,*", true},  // cut short, a real receiver's last line
+        {"*00", false},             // nothing before the "*", which sums to 0
+        {"**2A", true},
     };
     for (const auto& c : cases) EXPECT_EQ(NmeaSentence(c.line).damaged(), c.damaged) << c.line;
 }

@@ -3,8 +3,8 @@
 // interval key), a second (the gap between pieces, up to 6.3 s), then the
 // line's bytes. The log takes the name and the interval key and ends when
 // the line hangs up, its port closed. The file holds whole sets only: a
-// $GPRMC, a $GPGLL and a $PGRMZ line, each one of the lines received
-// without its first character.
+// sound RMC, GLL and $PGRMZ line (no damaged sentence, no void fix), each
+// one of the lines received without its first character.
 
 #include <set>
 #include <string>
@@ -67,10 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string_view> lines = fuzz::crlfLines(written);
     fuzz::check(lines.size() % 3 == 0, "whole sets of three lines", written);
     const std::set<std::string> received = receivedLines(bytes);
-    constexpr std::string_view kKinds[] = {"$GPRMC", "$GPGLL", "$PGRMZ"};
+    constexpr formats::SentenceType kKinds[] = {formats::SentenceType::rmc,
+                                                formats::SentenceType::gll,
+                                                formats::SentenceType::altitude};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        fuzz::check(lines[i].starts_with(kKinds[i % 3]), "a set is $GPRMC, $GPGLL, $PGRMZ",
-                    lines[i]);
+        fuzz::check(formats::sentenceType(lines[i]) == kKinds[i % 3],
+                    "a set is RMC, GLL, $PGRMZ", lines[i]);
+        fuzz::check(formats::isSound(lines[i], kKinds[i % 3]),
+                    "a saved line is sound: no damaged sentence, no void fix", lines[i]);
         fuzz::check(received.contains(std::string(lines[i])), "a saved line is one received",
                     lines[i]);
     }
