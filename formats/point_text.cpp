@@ -12,6 +12,12 @@ namespace {
 // A hemisphere's magnitudes run from 0 up to the full scale, which stands
 // for 90 degrees of latitude or 180 of longitude. A stored value at or above
 // the limit lies on the other side, as the complement of its magnitude.
+//
+// A receiver's 90 degrees north is 2^30 semicircles, whose upper three bytes
+// are 400000h: the limit itself, which as the complement of its magnitude
+// would read 270 degrees south. Latitude takes it as the pole. (The limit
+// of longitude, 800000h, is 180 degrees west, the same meridian as 180 east,
+// and reads so as it stands.)
 struct Axis {
     std::uint32_t fullScale;
     std::uint32_t limit;
@@ -19,10 +25,11 @@ struct Axis {
     int degreeDigits;
     char positive;
     char negative;
+    bool limitIsFullScale;
 };
 
-constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S'};
-constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W'};
+constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S', true};
+constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W', false};
 constexpr std::uint32_t kComplementBase = 0xFFFFFF;
 
 // Minutes are kept to five decimals.
@@ -65,8 +72,9 @@ char* putDigit(char* at, std::uint32_t value) {
 // The axis is a template argument so that its divisions are by constants.
 template <const Axis& axis>
 char* putPosition(char* at, std::uint32_t raw) {
-    const bool positive = raw < axis.limit;
-    const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
+    const bool atLimit = axis.limitIsFullScale && raw == axis.limit;
+    const bool positive = raw < axis.limit || atLimit;
+    const std::uint64_t magnitude = atLimit ? axis.fullScale : positive ? raw : kComplementBase - raw;
     // The whole position in units of 0.00001 minute, truncated once: the
     // same digits as degrees and minutes each cut from the exact value.
     const auto units = static_cast<std::uint32_t>(magnitude * axis.degreesAtFullScale *

@@ -2,9 +2,11 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/prompt.h"
 #include "shell/texts.h"
 
 namespace plotkeep::shell {
@@ -45,9 +47,16 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
     try {
         activity();
     } catch (const platform::FileError& error) {
-        console.writeLine(messageOf(error.kind()));
+        console.writeMessage(messageOf(error.kind()));
+        // "File access error !" stands for every failure alike; the row
+        // below it says which one the system reported.
+        if (error.kind() == platform::FileError::Kind::AccessFailed) {
+            if (std::string reason = error.reason(); !reason.empty()) console.writeLine(reason);
+        }
         console.beep();
         platform::waitForAnyKey(console);
+    } catch (const platform::PromptEscaped&) {
+        // Escape at a prompt: nothing to say, the main menu comes next.
     }
 }
 

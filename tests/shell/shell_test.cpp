@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -239,16 +240,24 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SetupCharacter,
     ::testing::Values(CharCase{"Letter", {Key::plain('T')}, "T", 0},
                       CharCase{"Comma", {Key::plain(',')}, ",", 0},
-                      CharCase{"Blank", {Key::plain(' ')}, " ", 0},
-                      CharCase{"Escape", {Key::plain('\x1b')}, "\x1b", 0},
+                      CharCase{"Exclamation", {Key::plain('!')}, "!", 0},
+                      CharCase{"Tilde", {Key::plain('~')}, "~", 0},
                       CharCase{"EnterKeepsTheValue", {Key::plain('\r')}, "/", 0},
+                      CharCase{"BlankRefused", {Key::plain(' ')}, "/", 1},
+                      CharCase{"EscapeRefused", {Key::plain('\x1b')}, "/", 1},
+                      CharCase{"DeleteRefused", {Key::plain('\x7f')}, "/", 1},
                       CharCase{"DoubleQuoteRefused", {Key::plain('"')}, "/", 1},
                       CharCase{"CtrlZRefused", {Key::plain('\x1a')}, "/", 1},
-                      CharCase{"CursorKeyWaitsForAnother",
+                      CharCase{"NulRefused", {Key::plain('\0')}, "/", 1},
+                      // A lone UTF-8 lead byte was stored: the file and the
+                      // APRS lines then held a broken character.
+                      CharCase{"NonAsciiRefused", {Key::plain('\xc3'), Key::plain('\xa9')}, "/", 1},
+                      CharCase{"Latin1Refused", {Key::plain('\xe9')}, "/", 1},
+                      CharCase{"CursorKeyRefused",
                                {Key::extended(platform::keycode::kUp),
                                 Key::extended(platform::keycode::kF1), Key::plain('x')},
-                               "x",
-                               0}),
+                               "/",
+                               1}),
     [](const auto& param) { return param.param.name; });
 
 TEST(SetupCharacter, PromptStandsAtTheValue) {
@@ -262,19 +271,19 @@ TEST(SetupCharacter, PromptStandsAtTheValue) {
     EXPECT_EQ(console.screen().col(), 31);
 }
 
-TEST(SetupSave, CommaAndBlankSymbolsSurviveARestart) {
+TEST(SetupSave, CommaAndBackslashSymbolsSurviveARestart) {
     TempDir dir;
-    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    writeFile("plotkeep.ini", "1,1,1,/,/,8\r\n");
     FakeConsole console;
     console.type(
         "4"
         "4,"
-        "5 "
+        "5\\"
         "9");
     runScript(console);
     Settings s = formats::parseSettings(readFile("plotkeep.ini"));
     EXPECT_EQ(s.aprs1, ",");
-    EXPECT_EQ(s.aprs2, " ");
+    EXPECT_EQ(s.aprs2, "\\");
     EXPECT_EQ(s.wprng, "8");
 }
 
@@ -288,21 +297,22 @@ TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
         "9");
     runScript(console);
     EXPECT_EQ(console.beeps(), 2);
-    // Where the cursor stood: after the last value written, running on
-    // into the next row.
-    EXPECT_EQ(console.row(15) + console.row(16),
-              "(6)...APRS Waypoint Range:   File access error !");
+    // Where the cursor stood, after the last value written; it does not fit
+    // on the rest of that row, so it starts the next one.
+    EXPECT_EQ(console.row(15), "(6)...APRS Waypoint Range:");
+    EXPECT_EQ(console.row(16), "File access error !");
     console.type("k");
     runScript(console);
     expectMainMenu(console);
 }
 
-TEST(StartUp, UnreadableSettingsFileIsReported) {
+TEST(StartUp, UnreadableSettingsFileIsReportedWithItsReason) {
     TempDir dir;
     std::filesystem::create_directory("plotkeep.ini");
     FakeConsole console;
     runScript(console);
     EXPECT_EQ(console.row(1), "File access error !");
+    EXPECT_EQ(console.row(2), "Is a directory");
 }
 
 TEST(StartUp, OverlongSettingsLineIsCutAndTheFieldsAfterItRead) {
@@ -349,10 +359,16 @@ TEST(UnhandledFailure, EndsWithOneLineAfterTheTerminalIsRestored) {
 
 struct FailureCase {
     FileError::Kind kind;
+    int error;
     const char* message;
+    // The row under the message: only "File access error !", which stands
+    // for every failure alike, says which one it was.
+    const char* reason;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << '"' << c.message << "\" " << c.error;
+}
 
 class FileErrorReaction : public ::testing::TestWithParam<FailureCase> {};
 
@@ -363,23 +379,45 @@ TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
     console.type("k");
     bool after = false;
     runActivity(console, [&] {
-        throw FileError(GetParam().kind, "x");
+        throw FileError(GetParam().kind, "x", GetParam().error);
         after = true;
     });
     EXPECT_FALSE(after);
     EXPECT_EQ(console.row(10), std::string("    text ") + GetParam().message);
-    EXPECT_EQ(console.screen().row(), 11);
+    EXPECT_EQ(console.row(11), GetParam().reason);
+    EXPECT_EQ(console.screen().row(), *GetParam().reason != '\0' ? 12 : 11);
     EXPECT_EQ(console.beeps(), 1);
     EXPECT_FALSE(console.keysLeft());
 }
 
+// "Disk full !" after a long row of dots was cut in two ("...Di" and
+// "sk full !"), and a key typed during the conversion dismissed it unseen.
+TEST(FileErrorReaction, AfterALongRowOfDotsStartsTheNextRowAndWaitsForANewKey) {
+    FakeConsole console;
+    console.moveTo(13, 1);
+    const std::string dots = "Converting " + std::string(27, '.');
+    console.write(dots);
+    console.typeAhead("x\r");
+    console.type("k");
+    runActivity(console, [] { throw FileError(FileError::Kind::DiskFull, "x"); });
+    EXPECT_EQ(console.row(13), dots);
+    EXPECT_EQ(console.row(14), "Disk full !");
+    EXPECT_EQ(console.keysDropped(), 2);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+using Kind = FileError::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileErrorReaction,
-    ::testing::Values(FailureCase{FileError::Kind::NotFound, "File not found !"},
-                      FailureCase{FileError::Kind::DiskFull, "Disk full !"},
-                      FailureCase{FileError::Kind::InvalidName, "Filename not valid !"},
-                      FailureCase{FileError::Kind::AccessFailed, "File access error !"},
-                      FailureCase{FileError::Kind::TargetIsSource, "Target is the source file !"}));
+    ::testing::Values(
+        FailureCase{Kind::NotFound, ENOENT, "File not found !", ""},
+        FailureCase{Kind::DiskFull, ENOSPC, "Disk full !", ""},
+        FailureCase{Kind::InvalidName, ENAMETOOLONG, "Filename not valid !", ""},
+        FailureCase{Kind::AccessFailed, 0, "File access error !", ""},
+        FailureCase{Kind::AccessFailed, EACCES, "File access error !", "Permission denied"},
+        FailureCase{Kind::AccessFailed, EISDIR, "File access error !", "Is a directory"},
+        FailureCase{Kind::AccessFailed, EROFS, "File access error !", "Read-only file system"},
+        FailureCase{Kind::TargetIsSource, 0, "Target is the source file !", ""}));
 
 TEST(Help, IsTheTextExactly) {
     std::ostringstream out;
