@@ -12,17 +12,6 @@ int twoDigits(std::string_view text, std::size_t at) {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-// The field as positionFields cut it, widened by the digits that follow it
-// in the line: the APRS history keeps two decimals of the minutes, a GPX
-// file all that the sentence has.
-std::string_view widened(std::string_view line, std::string_view field) {
-    if (field.empty()) return field;
-    auto start = static_cast<std::size_t>(field.data() - line.data());
-    std::size_t end = start + field.size();
-    while (end < line.size() && isDigit(line[end])) ++end;
-    return line.substr(start, end - start);
-}
-
 // "4807.038" (degreeDigits 2) or "01131.000" (3) and the hemisphere letter:
 // units of 0.000001 minute, up to six decimals, more cut.
 std::optional<std::int64_t> minuteUnits(std::string_view text, std::string_view hemisphere,
@@ -43,11 +32,11 @@ std::optional<std::int64_t> minuteUnits(std::string_view text, std::string_view 
     std::size_t digits = 0;
     for (std::size_t i = point + 1; i < text.size(); ++i) {
         if (!isDigit(text[i])) return std::nullopt;
-        if (digits == kNmeaFixMinuteDecimals) break;
+        if (digits == kNmeaPointMinuteDecimals) break;
         decimals = decimals * 10 + (text[i] - '0');
         ++digits;
     }
-    for (; digits < kNmeaFixMinuteDecimals; ++digits) decimals *= 10;
+    for (; digits < kNmeaPointMinuteDecimals; ++digits) decimals *= 10;
     if (minutes >= 60) return std::nullopt;
     const std::int64_t units = (degrees * 60 + minutes) * 1'000'000 + decimals;
     if (units > maxDegrees * std::int64_t{60'000'000}) return std::nullopt;
@@ -66,25 +55,28 @@ std::optional<formats::UtcSeconds> timeOf(std::string_view date, std::string_vie
 
 }  // namespace
 
-NmeaFix nmeaFixOf(std::string_view line, PositionSentence sentence) {
-    const PositionFields fields = positionFields(line, sentence);
-    NmeaFix fix;
-    fix.latitude =
-        minuteUnits(widened(line, fields.latitude), fields.latHemisphere, 2, 'N', 'S', 90);
-    fix.longitude =
-        minuteUnits(widened(line, fields.longitude), fields.lonHemisphere, 3, 'E', 'W', 180);
-    if (sentence == PositionSentence::Rmc) fix.time = timeOf(fields.date, fields.time);
-    return fix;
+std::optional<NmeaPoint> nmeaPointOf(const formats::NmeaSentence& sentence,
+                                     formats::SentenceType type) {
+    // RMC: time, status, latitude, N/S, longitude, E/W, speed, course, date.
+    // GLL: latitude, N/S, longitude, E/W, time, status.
+    const bool rmc = type == formats::SentenceType::rmc;
+    const std::size_t at = rmc ? 3 : 1;
+    std::optional<std::int64_t> latitude =
+        minuteUnits(sentence.field(at), sentence.field(at + 1), 2, 'N', 'S', 90);
+    std::optional<std::int64_t> longitude =
+        minuteUnits(sentence.field(at + 2), sentence.field(at + 3), 3, 'E', 'W', 180);
+    if (!latitude || !longitude) return std::nullopt;
+    NmeaPoint point;
+    point.latitude = *latitude;
+    point.longitude = *longitude;
+    if (rmc) point.time = timeOf(sentence.field(9), sentence.field(1).substr(0, 6));
+    return point;
 }
 
 // "$PGRMZ,1493,f,3*24"
-std::optional<std::int32_t> nmeaElevationOf(std::string_view line) {
-    std::string_view rest = column(line, static_cast<int>(kAltitudeTag.size()) + 2, line.size());
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    const std::string_view unit = rest.substr(comma + 1, rest.find(',', comma + 1) - comma - 1);
-    const std::optional<double> feet = formats::parseDecimal(rest.substr(0, comma));
-    if (!feet || unit != "f" || std::abs(*feet) > 1e8) return std::nullopt;
+std::optional<std::int32_t> nmeaElevationOf(const formats::NmeaSentence& sentence) {
+    const std::optional<double> feet = formats::parseDecimal(sentence.field(1));
+    if (!feet || sentence.field(2) != "f" || std::abs(*feet) > 1e8) return std::nullopt;
     return static_cast<std::int32_t>(std::lround(*feet * 3.048));
 }
 

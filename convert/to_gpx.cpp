@@ -109,23 +109,25 @@ std::optional<GpxSummary> writeGpx(const GpxJob& job, WriteRest&& writeRest) {
 }
 
 // The records of one NMEA pass as a track; false when the pass found none.
-bool writeNmeaTrack(platform::InputFile& source, PositionSentence sentence, GpxWriter& gpx,
+bool writeNmeaTrack(platform::InputFile& source, formats::SentenceType sentence, GpxWriter& gpx,
                     GpxSummary& summary, Progress& progress) {
     bool first = true;
-    long long records = forEachNmeaFix(source, sentence, [&](const NmeaFix& record) {
-        progress.count();
-        if (!record.latitude || !record.longitude) {
+    long long records = forEachNmeaPoint(
+        source, sentence,
+        [&](const NmeaPoint& point) {
+            progress.count();
+            GpxFix fix;
+            fix.position = formats::gpxPositionOfMinutes(point.latitude, point.longitude,
+                                                         kNmeaPointMinuteDecimals);
+            fix.time = point.time;
+            fix.elevation = point.elevation;
+            count(gpx.trackPoint(fix, first), summary.trackPoints, summary);
+            first = false;
+        },
+        [&] {
+            progress.count();
             ++summary.leftOut;
-            return;
-        }
-        GpxFix fix;
-        fix.position = formats::gpxPositionOfMinutes(*record.latitude, *record.longitude,
-                                                     kNmeaFixMinuteDecimals);
-        fix.time = record.time;
-        fix.elevation = record.elevation;
-        count(gpx.trackPoint(fix, first), summary.trackPoints, summary);
-        first = false;
-    });
+        });
     return records > 0;
 }
 
@@ -209,7 +211,7 @@ GpxSummary convertNmeaToGpx(const GpxJob& job) {
     std::optional<GpxSummary> fromRmc =
         writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
                          Progress& progress) {
-            return writeNmeaTrack(source, PositionSentence::Rmc, gpx, summary, progress);
+            return writeNmeaTrack(source, formats::SentenceType::rmc, gpx, summary, progress);
         });
     if (fromRmc) return *fromRmc;
     // The file is read again from its start, and the target made again: the
@@ -217,7 +219,7 @@ GpxSummary convertNmeaToGpx(const GpxJob& job) {
     return *writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
                              Progress& progress) {
         summary.noPositionSentence =
-            !writeNmeaTrack(source, PositionSentence::Gll, gpx, summary, progress);
+            !writeNmeaTrack(source, formats::SentenceType::gll, gpx, summary, progress);
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/nmea.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
@@ -143,18 +144,19 @@ private:
     bool hungUp_ = false;
 };
 
-// The latest line of each of the three kinds. A kind, once seen, stays
-// seen: a set saved later repeats its last line if no newer one came.
+// The latest sound line of each of the three kinds, RMC and GLL of any
+// talker: a damaged sentence or a void fix does not take the place of the
+// last good one. A kind, once seen, stays seen: a set saved later repeats
+// its last line if no newer one came. Lines are kept exactly as received.
 class LatestSet {
 public:
     void see(std::string_view line) {
-        std::string_view kind = line.substr(0, 6);
-        if (kind == "$GPRMC")
-            rmc_.assign(line);
-        else if (kind == "$GPGLL")
-            gll_.assign(line);
-        else if (kind == "$PGRMZ")
-            rmz_.assign(line);
+        formats::SentenceType type = formats::sentenceType(line);
+        Latest* place = type == formats::SentenceType::rmc        ? &rmc_
+                        : type == formats::SentenceType::gll      ? &gll_
+                        : type == formats::SentenceType::altitude ? &rmz_
+                                                                  : nullptr;
+        if (place != nullptr && formats::isSound(line, type)) place->assign(line);
     }
     bool complete() const { return rmc_ && gll_ && rmz_; }
 

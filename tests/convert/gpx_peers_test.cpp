@@ -130,8 +130,8 @@ TEST(GpxSchema, EverySourcesGpxIsValid) {
     out.writeLine("T  N4812.34567 E18000.00000 05-JUN-98 12:34:56 -9999");
     out.writeLine("T  S9000.00000 W17959.99999 00-JAN-00 00:00:00   171");
     out.close();
-    writeFile("in.nme", "$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W*7D\r\n"
-                        "$PGRMZ,1000,f,3*1F\r\n");
+    writeFile("in.nme", "$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W*76\r\n"
+                        "$PGRMZ,1000,f,3*2A\r\n");
     struct Source {
         const char* name;
         GpxSummary (*convert)(const GpxJob&);
