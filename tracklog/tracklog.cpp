@@ -53,7 +53,7 @@ public:
     PortLines(Console& console, SerialPort& port) : console_(console), port_(port) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
-    // waiting, or the receiver hung up.
+    // waiting, or the receiver hung up (hungUp()).
     std::optional<std::string_view> next() {
         for (;;) {
             if (reader_.take(pending_)) {
@@ -65,6 +65,7 @@ public:
             try {
                 got = port_.readAvailable(buffer_);
             } catch (const platform::PortHungUp&) {
+                hungUp_ = true;
                 return std::nullopt;
             }
             if (got > 0) {
@@ -77,9 +78,12 @@ public:
         }
     }
 
+    bool hungUp() const { return hungUp_; }
+
 private:
     Console& console_;
     SerialPort& port_;
+    bool hungUp_ = false;
     LineReader reader_;
     std::array<std::uint8_t, 512> buffer_{};
     std::span<const std::uint8_t> pending_;
@@ -154,23 +158,42 @@ void showCount(Console& console, int saved) {
     console.writeLine(std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
+// The menu's counter.
+class CounterScreen : public LogReport {
+public:
+    explicit CounterScreen(Console& console) : console_(console) {}
+    void saved(int saved) override { showCount(console_, saved); }
+
+private:
+    Console& console_;
+};
+
+}  // namespace
+
+std::optional<Clock::duration> logIntervalOf(long long seconds) {
+    for (const Interval& choice : kIntervals)
+        if (std::chrono::duration_cast<std::chrono::seconds>(choice.length).count() == seconds)
+            return choice.length;
+    return std::nullopt;
+}
+
 // Saves a set each time the interval has passed since the last one (or
 // since the start), at the first line that comes after that. Returns when
 // the user stops the log or the receiver hangs up. Each set reaches the
 // operating system before the counter shows it, so a crash or a power cut
 // loses at most the set being written.
-void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
-             Clock::duration interval) {
+LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
+                    Clock::duration interval, LogReport& report) {
     Console& console = devices.console;
     PortLines lines(console, port);
     LatestSet latest;
     for (int saved = 0;; ++saved) {
-        showCount(console, saved);
+        report.saved(saved);
         const Clock::time_point reference = devices.clock.now();
         for (;;) {
-            if (stopPressed(console)) return;
+            if (stopPressed(console)) return LogEnding::stopped;
             std::optional<std::string_view> line = lines.next();
-            if (!line) return;
+            if (!line) return lines.hungUp() ? LogEnding::hungUp : LogEnding::stopped;
             latest.see(*line);
             if (latest.complete() && devices.clock.now() - reference >= interval) break;
         }
@@ -178,8 +201,6 @@ void logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile&
         target.flush();
     }
 }
-
-}  // namespace
 
 void realtimeTracklog(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -205,7 +226,8 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
 
     const Interval& interval = chooseInterval(console);
     drawLoggingScreen(console, name, interval);
-    logSets(devices, *port, target, interval.length);
+    CounterScreen counter(console);
+    recordLog(devices, *port, target, interval.length, counter);
 
     port.reset();
     target.close();
