@@ -13,6 +13,7 @@
 #include "cli/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/open_port.h"
 #include "platform/plain_console.h"
 #include "platform/termios_serial_port.h"
 #include "plotkeep_version.h"
@@ -127,7 +128,26 @@ std::string portPathOf(const ParsedOptions& options) {
     return platform::devicePathOf(platform::portChoiceOf(settingsHere().intf));
 }
 
-std::string portFailureText(const platform::PortUnavailable& failure) { return failure.what(); }
+std::string portFailureText(const platform::PortUnavailable& failure) {
+    std::string text = failure.what();
+    switch (failure.problem) {
+        case platform::PortProblem::noSuchPort:
+            // The missing name is worth telling only where it is not the
+            // one the system names already (a link to an unplugged adapter).
+            if (!text.starts_with(failure.path + ": "))
+                text += "; " + std::string(platform::kNoSuchPort) + failure.path;
+            break;
+        case platform::PortProblem::noPermission:
+            text += "; " + std::string(platform::kPortNoPermission);
+            break;
+        case platform::PortProblem::inUse:
+            text += "; " + std::string(platform::kPortInUse);
+            break;
+        case platform::PortProblem::other:
+            break;
+    }
+    return text;
+}
 
 long long positiveNumber(std::string_view command, std::string_view option,
                          const std::string& text, long long most) {

@@ -20,7 +20,8 @@ constexpr std::string_view kCommand = "log";
 
 class ProgressReport : public tracklog::LogReport {
 public:
-    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
+    ProgressReport(Messages& messages, const std::string& path)
+        : messages_(messages), line_(messages.line()), path_(path) {}
     void saved(int saved) override {
         saved_ = saved;
         // Every set is shown, however soon after the last.
@@ -29,10 +30,21 @@ public:
         if (saved > 0) text += ", the last at " + platform::timeOfDayText();
         line_.show(text);
     }
+    // The logging screen's row 20, as a line of its own each time it
+    // changes to words; a receiver that starts sending after it is not
+    // told, the progress line shows the sets coming.
+    void hint(std::string_view text) override {
+        if (text.empty() || text == hint_) return;
+        hint_ = text;
+        messages_.notice(path_ + ": " + std::string(text));
+    }
     int sets() const { return saved_; }
 
 private:
+    Messages& messages_;
     platform::ProgressLine& line_;
+    const std::string& path_;
+    std::string hint_;
     int saved_ = 0;
 };
 
@@ -78,7 +90,7 @@ int logCommand(const ParsedOptions& options, Messages& messages) {
     platform::TermiosSerialPorts ports;
     platform::SteadyClock clock;
     platform::Devices devices{console, ports, clock};
-    ProgressReport report(messages.line());
+    ProgressReport report(messages, path);
     tracklog::LogEnding ending = tracklog::LogEnding::stopped;
     try {
         // Straight to its name, as in the menu: every set written stays.

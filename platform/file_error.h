@@ -19,14 +19,24 @@ public:
         TargetIsSource,  // the output would overwrite one of the inputs
     };
 
-    FileError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    // error: the errno of the call that failed, 0 when the failure is the
+    // program's own finding (a pipe given as a source, say).
+    FileError(Kind kind, const std::string& what, int error = 0)
+        : std::runtime_error(what), kind_(kind), error_(error) {}
     Kind kind() const { return kind_; }
+    int error() const { return error_; }
+
+    // The system's words for the error ("Permission denied", "Is a
+    // directory"), in English whatever the locale and cut to one screen row
+    // of 40 characters; empty without an errno.
+    std::string reason() const;
 
     // The kind for an errno value of a failed open, read or write.
     static Kind kindOf(int error, bool opening);
 
 private:
     Kind kind_;
+    int error_;
 };
 
 }  // namespace plotkeep::platform

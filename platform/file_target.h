@@ -11,6 +11,15 @@
 // a pipe (/dev/null, /dev/full) is written directly: there is nothing there
 // to lose, and a rename would put a plain file in its place.
 //
+// The temporary file is ".plotkeep-PID-N.tmp" in the target's directory. A
+// new file that replaces an old one gets the old one's permissions and, where
+// the user may give them, its group and owner. An old file with more than one
+// name (hard links), or owned by someone else who cannot be given the new
+// one, keeps its identity instead: once the new bytes are complete in the
+// temporary file they are copied into it, as cp writes an existing target.
+// Temporary files that a run killed outright (SIGKILL, a power cut) left
+// behind are removed by the next target made in their directory.
+//
 // A realtime log cannot be fetched again, so it goes straight to its name and
 // every set written is kept whatever happens later.
 
@@ -42,12 +51,14 @@ public:
     void complete();
 
 private:
+    void writeInPlace();
     [[noreturn]] void abandon(int error);
 
     std::string name_;       // as given, for the messages
     std::string finalPath_;  // the file the name leads to
     std::string temporary_;  // empty when writing directly
     int fd_ = -1;
+    int inPlace_ = -1;                 // the old file, when it is written into at the end
     std::uint64_t writeBackFrom_ = 0;  // the first byte not yet sent on
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace plotkeep::platform {
 namespace {
@@ -17,14 +18,29 @@ constexpr std::size_t kBufferSize = OutputFile::kBufferSize;
 constexpr char kCtrlZ = 26;
 
 [[noreturn]] void fail(int error, bool opening, const std::string& name) {
-    throw FileError(FileError::kindOf(error, opening), name + ": " + std::strerror(error));
+    throw FileError(FileError::kindOf(error, opening), name + ": " + std::strerror(error), error);
 }
 
-[[noreturn]] void refuseKind(const std::string& name) {
+// A directory has an errno of its own that says what the name is; a pipe,
+// a socket or a device has none that would not mislead.
+[[noreturn]] void refuseKind(const std::string& name, mode_t mode) {
+    if (S_ISDIR(mode)) fail(EISDIR, true, name);
     throw FileError(FileError::Kind::AccessFailed, name + ": not a regular file");
 }
 
+// One row of the screen, where the shell draws the reason under its message.
+constexpr std::size_t kReasonWidth = 40;
+
 }  // namespace
+
+std::string FileError::reason() const {
+    if (error_ == 0) return {};
+    // strerror would follow the locale, and the screen shows ASCII only.
+    const char* description = ::strerrordesc_np(error_);
+    std::string text = description != nullptr ? description : "Error " + std::to_string(error_);
+    if (text.size() > kReasonWidth) text.resize(kReasonWidth);
+    return text;
+}
 
 FileError::Kind FileError::kindOf(int error, bool opening) {
     switch (error) {
@@ -52,7 +68,8 @@ InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize + k
     // wait (a pipe without a writer would) and the kind is checked again on
     // what it opened.
     struct stat named {};
-    if (::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) refuseKind(name);
+    if (::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        refuseKind(name, named.st_mode);
     fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         int error = errno;
@@ -62,7 +79,8 @@ InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize + k
             std::size_t slash = name.rfind('/');
             if (slash != std::string::npos && slash > 0 &&
                 ::access(name.substr(0, slash).c_str(), F_OK) != 0)
-                fail(ENOTDIR, true, name);
+                throw FileError(FileError::Kind::AccessFailed, name + ": " + std::strerror(error),
+                                error);
         }
         fail(error, true, name);
     }
@@ -74,7 +92,7 @@ InputFile::InputFile(const std::string& name) : buffer_(new char[kBufferSize + k
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd_);
-        refuseKind(name);
+        refuseKind(name, info.st_mode);
     }
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);

@@ -13,7 +13,9 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace plotkeep::platform {
 
@@ -29,9 +31,26 @@ inline PortChoice portChoiceOf(std::string_view intf) {
     return intf == "2" ? PortChoice::com2 : PortChoice::com1;
 }
 
+// Why a port could not be opened, as far as the user can do something about
+// it. The screen and the command line say the same words for each.
+enum class PortProblem {
+    noSuchPort,    // nothing at the device's name: an adapter unplugged, a dangling link
+    noPermission,  // the device may not be opened by this user (not in dialout)
+    inUse,         // another program holds the port
+    other,         // not a terminal, settings refused, ...
+};
+
 // The port could not be opened: no such device, in use, not a terminal.
 struct PortUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit PortUnavailable(const std::string& what, PortProblem why = PortProblem::other,
+                             std::string device = {}, int errorNumber = 0)
+        : std::runtime_error(what), problem(why), path(std::move(device)), error(errorNumber) {}
+
+    PortProblem problem;
+    // For noSuchPort the name that is missing (where a link leads), else
+    // the device that was opened.
+    std::string path;
+    int error;  // the errno of the failed call; 0 when there was none
 };
 
 // The device went away while open (a USB adapter unplugged, the other end of

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -38,8 +39,18 @@ constexpr auto kPaintInterval = std::chrono::milliseconds(30);
 // default of a second makes the Escape key feel dead.
 constexpr int kEscapeDelayMs = 25;
 
-// The signals that end the program at once.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program, and which are sent to
+// it rather than raised by a fault of its own: each ends it as SIGTERM does,
+// through the unwinding that removes its temporary files and gives the
+// terminal back. SIGXFSZ is ignored instead, so that a write past the file
+// size limit fails as a full disk; SIGPIPE is ignored while the screen is
+// ours, so that a write into a pipe whose reader has gone fails with EPIPE
+// and is a file failure like any other, shown with its reason, rather than
+// the end of the program in the middle of the screen. The faults (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot be taken later
+// through a descriptor: blocked, they end the process at once all the same.
+constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGXCPU};
 
 // The first that fits the width is shown.
 // A terminal one row short shows all but the bottom row, which the view
@@ -141,16 +152,15 @@ class SignalWatch {
 public:
     SignalWatch() {
         sigemptyset(&watched_);
-        for (int signal : kEndingSignals) {
-            // An ignored signal (nohup, a background job) stays ignored.
-            struct sigaction current {};
-            sigaction(signal, nullptr, &current);
-            if (current.sa_handler != SIG_IGN) sigaddset(&watched_, signal);
-        }
+        // The real-time signals end the program by default too; their range
+        // is known only at run time (the C library keeps the first few).
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) watchUnlessIgnored(signal);
+        for (int signal : kEndingSignals) watchUnlessIgnored(signal);
         sigaddset(&watched_, SIGWINCH);
         sigaddset(&watched_, SIGTSTP);
         for (std::size_t i = 0; i < std::size(kRestored); ++i)
             sigaction(kRestored[i], nullptr, &dispositions_[i]);
+        sigaction(SIGPIPE, nullptr, &pipeDisposition_);
         if (sigprocmask(SIG_BLOCK, &watched_, &previousMask_) != 0)
             throw TerminalUnavailable(errnoText("cannot block signals"));
         fd_ = signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -159,6 +169,10 @@ public:
             sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
             throw TerminalUnavailable(problem);
         }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
     }
 
     // ncurses installs handlers of its own for some of these; they must not
@@ -167,6 +181,7 @@ public:
         ::close(fd_);
         for (std::size_t i = 0; i < std::size(kRestored); ++i)
             sigaction(kRestored[i], &dispositions_[i], nullptr);
+        sigaction(SIGPIPE, &pipeDisposition_, nullptr);
         sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     }
 
@@ -187,11 +202,20 @@ public:
     }
 
 private:
+    // An ignored signal (nohup, a background job) stays ignored.
+    void watchUnlessIgnored(int signal) {
+        struct sigaction current {};
+        sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) sigaddset(&watched_, signal);
+    }
+
+    // Those ncurses may install handlers for.
     static constexpr int kRestored[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP};
 
     sigset_t watched_{};
     sigset_t previousMask_{};
     struct sigaction dispositions_[std::size(kRestored)]{};
+    struct sigaction pipeDisposition_ {};
     int fd_ = -1;
 };
 
@@ -216,6 +240,10 @@ public:
         nonl();
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
+        // That puts the keypad in application mode, where its Enter sends
+        // ESC O M; terminal types that do not list it (screen, tmux) would
+        // hand it over as the two letters.
+        if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
         // Keys are read only after poll() reported input.
         nodelay(stdscr, TRUE);
         set_escdelay(kEscapeDelayMs);
@@ -484,6 +512,10 @@ void endBySignal(int signal) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Everything has been closed and restored by now: a core (SIGQUIT's
+    // default) would show only this function, and land beside the user's
+    // files.
+    prctl(PR_SET_DUMPABLE, 0);
     raise(signal);
     // Only a signal whose default action is not to end the process gets here.
     std::_Exit(128 + signal);

@@ -15,8 +15,9 @@ struct TerminalUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Thrown out of a key wait or a screen update when SIGINT, SIGTERM or SIGHUP
-// arrived: the program unwinds, closing its files, and ends.
+// Thrown out of a key wait or a screen update when a signal arrived whose
+// default action would end the program (SIGINT, SIGTERM, SIGHUP, SIGUSR1,
+// SIGALRM, ...): the program unwinds, closing its files, and ends by it.
 struct Terminated {
     int signal;
 };

@@ -1,6 +1,7 @@
 #include "platform/termios_serial_port.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -54,6 +55,64 @@ void setModemLines(int fd) {
     ::ioctl(fd, TIOCMBIC, &rts);
 }
 
+// What a failed open() says to the user. A device file without a device
+// behind it (a serial port the machine does not have) answers EIO or ENXIO,
+// which is as much "no such port" as a missing name.
+PortProblem problemOfOpen(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return PortProblem::noPermission;
+        case EBUSY:
+            return PortProblem::inUse;
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+        case EIO:
+            return PortProblem::noSuchPort;
+        default:
+            return PortProblem::other;
+    }
+}
+
+// The name in a chain of symbolic links that names nothing: for a COM1 link
+// to an unplugged adapter the adapter's device, which is what the user has
+// to look for, rather than the link, which is there.
+std::string missingNameOf(const std::string& path) {
+    std::string name = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+        char target[PATH_MAX];
+        ssize_t length = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (length <= 0) return name;
+        std::string next(target, static_cast<std::size_t>(length));
+        std::size_t slash = name.rfind('/');
+        if (!next.starts_with('/') && slash != std::string::npos)
+            next = name.substr(0, slash + 1) + next;
+        name = std::move(next);
+    }
+    return name;
+}
+
+// Two programs reading one receiver would each get half its bytes, so the
+// port is taken in both ways that programs of the field use. The advisory
+// lock (flock, as pyserial's exclusive mode takes it) meets another
+// plotkeep or any program that locks; exclusive mode (TIOCEXCL, as gpsd
+// sets it) makes every later open() by a program without privileges fail
+// with EBUSY, locking or not. A port that is already in
+// exclusive mode belongs to someone else: only root gets that far.
+void takeForOurselves(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw PortUnavailable(path + ": locked by another program", PortProblem::inUse, path);
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        throw PortUnavailable(path + ": in exclusive use by another program", PortProblem::inUse,
+                              path);
+    ::ioctl(fd, TIOCEXCL);
+}
+
 class TermiosSerialPort final : public SerialPort {
 public:
     TermiosSerialPort(int fd, speed_t speed)
@@ -61,8 +120,11 @@ public:
 
     // The settings stay raw: restoring a cooked mode would have a
     // pseudo-terminal echo what its other end still sends.
+    // Exclusive mode is left explicitly: on a pseudo-terminal, whose other
+    // end stays open, it would outlast the close and lock everyone else out.
     ~TermiosSerialPort() override {
         drain();
+        ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
     }
 
@@ -155,11 +217,16 @@ std::unique_ptr<SerialPort> openSerialDevice(const std::string& path, LinkConfig
     // O_NONBLOCK: a real port without carrier could otherwise block in
     // open(); CLOCAL, set right after, makes the carrier irrelevant.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw PortUnavailable(errnoText(path));
+    if (fd < 0) {
+        int error = errno;
+        PortProblem problem = problemOfOpen(error);
+        throw PortUnavailable(errnoText(path), problem,
+                              problem == PortProblem::noSuchPort ? missingNameOf(path) : path,
+                              error);
+    }
     try {
         if (!::isatty(fd)) throw PortUnavailable(path + ": not a serial port");
-        // Two programs reading one receiver would each get half its bytes.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw PortUnavailable(path + ": in use");
+        takeForOurselves(fd, path);
         setRaw(fd, config, path);
         setModemLines(fd);
         return std::make_unique<TermiosSerialPort>(fd, speedOf(config));

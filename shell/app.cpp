@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "platform/file_error.h"
 #include "platform/files.h"
@@ -46,6 +47,11 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
         activity();
     } catch (const platform::FileError& error) {
         console.writeLine(messageOf(error.kind()));
+        // "File access error !" stands for every failure alike; the row
+        // below it says which one the system reported.
+        if (error.kind() == platform::FileError::Kind::AccessFailed) {
+            if (std::string reason = error.reason(); !reason.empty()) console.writeLine(reason);
+        }
         console.beep();
         platform::waitForAnyKey(console);
     }

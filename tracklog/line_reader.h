@@ -1,14 +1,18 @@
 #pragma once
-// Cuts the text the receiver sends into lines. A line is everything up to
-// the next CR, which ends it and is not kept. The LF of a CR LF pair is not
-// part of the line it ends: it opens the next one, whose first character
-// the tracklog then drops. NUL bytes, which some receivers send as fill, are
-// dropped. Nothing else is touched.
+// Cuts the text the receiver sends into lines. Receivers end their lines in
+// different ways: CR LF (NMEA 0183 and the Garmin hand-helds), LF alone, CR
+// alone, even LF CR. So a CR or an LF ends a line, and the other one of the
+// pair, coming straight after it, belongs to the same line end: CR LF and
+// LF CR give no empty line between two sentences, while CR CR or LF LF do
+// end an empty line. The pair is followed across reads, so a CR at the end
+// of one read and the LF at the start of the next are one line end. Line
+// ends are not kept; NUL bytes, which some receivers send as fill, are
+// dropped (also between the two bytes of a pair). Nothing else is touched.
 //
 // A line is at most kMaxLine characters: a longer one (a receiver at the
-// wrong speed sends noise without CRs) is handed over at that length and
-// the rest of it, up to its CR, is thrown away, so memory stays bounded
-// whatever arrives.
+// wrong speed sends noise without line ends) is handed over at that length
+// and the rest of it, up to its line end, is thrown away, so memory stays
+// bounded whatever arrives.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +38,10 @@ public:
 private:
     std::string line_;
     bool complete_ = false;  // line_ was handed over; the next byte starts anew
-    bool skipping_ = false;  // the rest of an over-long line, up to its CR
+    bool skipping_ = false;  // the rest of an over-long line, up to its end
+    // The byte that would finish the line end just read (LF after a CR, CR
+    // after an LF); 0 once anything else has come.
+    std::uint8_t partner_ = 0;
 };
 
 }  // namespace plotkeep::tracklog

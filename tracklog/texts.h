@@ -22,4 +22,13 @@ inline constexpr std::string_view kPacketsSaved = " Packets saved...";  // after
 inline constexpr int kStopHintRow = 22;
 inline constexpr std::string_view kStopHint = "Press <X> to stop TrackLog...";
 
+// What the receiver is doing wrong, on the row between the counter and the
+// stop hint; gone again once sentences come.
+inline constexpr int kHintRow = 20;
+inline constexpr std::string_view kNoNmea = "No NMEA from GPS: set it to NMEA 4800";
+inline constexpr std::string_view kSendsGrmn = "GPS sends GRMN: set it to NMEA 4800";
+// The receiver unplugged: kGpsGone, the count of sets saved, kSetsSaved.
+inline constexpr std::string_view kGpsGone = "GPS gone: ";
+inline constexpr std::string_view kSetsSaved = " sets saved";
+
 }  // namespace plotkeep::tracklog::text

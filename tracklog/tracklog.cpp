@@ -12,6 +12,7 @@
 #include "platform/open_port.h"
 #include "platform/prompt.h"
 #include "platform/serial_port.h"
+#include "tracklog/frame_spotter.h"
 #include "tracklog/line_reader.h"
 #include "tracklog/texts.h"
 
@@ -44,21 +45,37 @@ bool stopPressed(Console& console) {
     return key && (key->is('x') || key->is('X'));
 }
 
-// The lines the receiver sends, each without its first character (the LF
-// of the line before, for a sentence sent with CR LF). While a line is
-// awaited the keyboard is watched too, so X stops a log whose receiver has
-// gone silent.
+// A receiver switched to NMEA sends its sentences every second or two;
+// this long without one, it is not sending NMEA at all.
+constexpr Clock::duration kSilenceLimit = 5s;
+
+// The lines the receiver sends. While a line is awaited the keyboard is
+// watched too, so X stops a log whose receiver has gone silent.
+//
+// Row 20 tells the user when no sentence (a line starting with "$") has
+// come for kSilenceLimit, counted from the start of logging or from the
+// last sentence: Garmin frames in their place mean a receiver left in GRMN
+// mode, nothing at all (or noise) one that is off or at another speed. The
+// row is emptied at the next sentence.
 class PortLines {
 public:
-    PortLines(Console& console, SerialPort& port) : console_(console), port_(port) {}
+    PortLines(Console& console, SerialPort& port, const Clock& clock, LogReport& report)
+        : console_(console),
+          port_(port),
+          clock_(clock),
+          report_(report),
+          lastSentence_(clock.now()) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
-    // waiting, or the receiver hung up (hungUp()).
+    // waiting, or the receiver hung up (then hungUp() tells).
     std::optional<std::string_view> next() {
         for (;;) {
             if (reader_.take(pending_)) {
                 std::string_view line = reader_.line();
-                if (!line.empty()) line.remove_prefix(1);
+                if (line.starts_with('$'))
+                    sentenceCame();
+                else
+                    checkSilence();
                 return line;
             }
             std::size_t got = 0;
@@ -70,9 +87,13 @@ public:
             }
             if (got > 0) {
                 pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
+                if (frames_.feed(pending_) > 0) framesSinceSentence_ = true;
                 continue;
             }
-            if (console_.waitForInput(port_, platform::kNoLimit) == platform::Wake::key &&
+            // Bytes that never make a sentence (noise, frames) wake the
+            // wait too, so the limit is looked at before every wait.
+            checkSilence();
+            if (console_.waitForInput(port_, waitLimit()) == platform::Wake::key &&
                 stopPressed(console_))
                 return std::nullopt;
         }
@@ -81,12 +102,46 @@ public:
     bool hungUp() const { return hungUp_; }
 
 private:
+    enum class Hint { none, noNmea, sendsGrmn };
+
+    void sentenceCame() {
+        lastSentence_ = clock_.now();
+        framesSinceSentence_ = false;
+        show(Hint::none);
+    }
+
+    void checkSilence() {
+        if (clock_.now() - lastSentence_ < kSilenceLimit) return;
+        show(framesSinceSentence_ ? Hint::sendsGrmn : Hint::noNmea);
+    }
+
+    // Until the limit while it may still run out; once its hint stands,
+    // only bytes or a key can change anything.
+    Clock::duration waitLimit() const {
+        Clock::duration silent = clock_.now() - lastSentence_;
+        return silent < kSilenceLimit ? kSilenceLimit - silent : platform::kNoLimit;
+    }
+
+    void show(Hint hint) {
+        if (hint == hint_) return;
+        hint_ = hint;
+        report_.hint(hint == Hint::noNmea      ? text::kNoNmea
+                     : hint == Hint::sendsGrmn ? text::kSendsGrmn
+                                               : std::string_view());
+    }
+
     Console& console_;
     SerialPort& port_;
-    bool hungUp_ = false;
+    const Clock& clock_;
+    LogReport& report_;
     LineReader reader_;
+    FrameSpotter frames_;
     std::array<std::uint8_t, 512> buffer_{};
     std::span<const std::uint8_t> pending_;
+    Clock::time_point lastSentence_;
+    bool framesSinceSentence_ = false;
+    Hint hint_ = Hint::none;
+    bool hungUp_ = false;
 };
 
 // The latest line of each of the three kinds. A kind, once seen, stays
@@ -162,10 +217,21 @@ void showCount(Console& console, int saved) {
 class CounterScreen : public LogReport {
 public:
     explicit CounterScreen(Console& console) : console_(console) {}
-    void saved(int saved) override { showCount(console_, saved); }
+    void saved(int saved) override {
+        saved_ = saved;
+        showCount(console_, saved);
+    }
+    void hint(std::string_view text) override {
+        std::string row(text);
+        row.resize(platform::Screen::kCols, ' ');
+        console_.moveTo(text::kHintRow, 1);
+        console_.write(row);
+    }
+    int sets() const { return saved_; }
 
 private:
     Console& console_;
+    int saved_ = 0;
 };
 
 }  // namespace
@@ -185,7 +251,7 @@ std::optional<Clock::duration> logIntervalOf(long long seconds) {
 LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
                     Clock::duration interval, LogReport& report) {
     Console& console = devices.console;
-    PortLines lines(console, port);
+    PortLines lines(console, port, devices.clock, report);
     LatestSet latest;
     for (int saved = 0;; ++saved) {
         report.saved(saved);
@@ -227,10 +293,22 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
     const Interval& interval = chooseInterval(console);
     drawLoggingScreen(console, name, interval);
     CounterScreen counter(console);
-    recordLog(devices, *port, target, interval.length, counter);
+    const LogEnding end = recordLog(devices, *port, target, interval.length, counter);
 
     port.reset();
     target.close();
+    if (end == LogEnding::hungUp) {
+        // A key typed while logging must not take the message away unseen.
+        while (console.pollKey()) {
+        }
+        console.moveTo(text::kHintRow, 1);
+        std::string message = std::string(text::kGpsGone) + std::to_string(counter.sets()) +
+                              std::string(text::kSetsSaved);
+        message.resize(platform::Screen::kCols, ' ');
+        console.write(message);
+        console.beep();
+        platform::waitForAnyKey(console);
+    }
     console.clear();
 }
 

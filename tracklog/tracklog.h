@@ -4,6 +4,7 @@
 // interval has passed, until X is pressed.
 
 #include <optional>
+#include <string_view>
 
 #include "formats/settings_file.h"
 #include "platform/clock.h"
@@ -26,6 +27,10 @@ public:
     virtual ~LogReport() = default;
     // Before the first set and after each: saved sets are in the file.
     virtual void saved(int saved) = 0;
+    // What the receiver seems to be doing wrong, in the words of the
+    // logging screen's row 20 (no NMEA, Garmin frames); empty once
+    // sentences come again.
+    virtual void hint(std::string_view text) = 0;
 };
 
 enum class LogEnding {

@@ -2,9 +2,12 @@
 // target survives a conversion cut short, no file can make it wait, every
 // way out restores the terminal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,8 +136,26 @@ protected:
 struct SignalCase {
     const char* name;
     int signal;
-    bool fromKeyboard;  // Ctrl-C typed, rather than sent with kill
+    const char* key;  // the key that sends it, or nullptr to send it with kill
 };
+
+const SignalCase kSignals[] = {{"CtrlC", SIGINT, "C-c"},
+                               {"Sigterm", SIGTERM, nullptr},
+                               {"Sighup", SIGHUP, nullptr},
+                               {"CtrlBackslash", SIGQUIT, "C-\\"}};
+
+// Core dumps allowed, so a signal that would leave one does so where the
+// test lists the files.
+const std::vector<std::string> kWithCores = {
+    "/bin/sh", "-c", "ulimit -c unlimited 2>/dev/null; exec \"$0\"", PLOTKEEP_BINARY};
+
+// Sends the signal by its key, or else with kill.
+void sendSignal(TmuxSession& tmux, const SignalCase& signal, pid_t pid) {
+    if (signal.key != nullptr)
+        tmux.sendKey(signal.key);
+    else
+        ASSERT_EQ(::kill(pid, signal.signal), 0);
+}
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -147,7 +168,7 @@ class SignalMidConversion : public FaultsOnTerminal,
 TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     writeFile(dir.path() / "big.plk", plkTrack(3'000'000));
     writeFile(dir.path() / "keep.trk", kOldTarget);
-    TmuxSession& tmux = startAtMenu();
+    TmuxSession& tmux = startAtMenu(kWithCores);
     std::optional<pid_t> pid = tmux.programPid();
     ASSERT_TRUE(pid);
     convertPlkToPcx5(tmux, "big.plk", "keep.trk");
@@ -157,10 +178,7 @@ TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
     ASSERT_TRUE(anyTemporary(dir.path())) << "the conversion never started";
     ASSERT_FALSE(tmux.waitForExit(std::chrono::milliseconds(0)));
-    if (GetParam().fromKeyboard)
-        tmux.sendKey("C-c");
-    else
-        ASSERT_EQ(::kill(*pid, GetParam().signal), 0);
+    sendSignal(tmux, GetParam(), *pid);
     ASSERT_EQ(::kill(*pid, SIGCONT), 0);
 
     EXPECT_EQ(tmux.waitForExit(), 128 + GetParam().signal);
@@ -170,10 +188,18 @@ TEST_P(SignalMidConversion, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     expectTerminalRestored(tmux);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion,
-                         ::testing::Values(SignalCase{"CtrlC", SIGINT, true},
-                                           SignalCase{"Sigterm", SIGTERM, false},
-                                           SignalCase{"Sighup", SIGHUP, false}),
+// SIGUSR1, SIGUSR2, SIGALRM and the real-time signals once ended the
+// program where it stood, leaving its temporary file and the terminal in
+// the alternate screen.
+const SignalCase kOtherEndingSignals[] = {{"Sigusr1", SIGUSR1, nullptr},
+                                          {"Sigusr2", SIGUSR2, nullptr},
+                                          {"Sigalrm", SIGALRM, nullptr},
+                                          {"Sigrtmin", SIGRTMIN, nullptr}};
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion, ::testing::ValuesIn(kSignals),
+                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(OtherSignals, SignalMidConversion,
+                         ::testing::ValuesIn(kOtherEndingSignals),
                          [](const auto& param) { return param.param.name; });
 
 struct TrackChoice {
@@ -196,16 +222,13 @@ TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     const auto& [signal, choice] = GetParam();
     writeFile(dir.path() / choice.target, kOldTarget);
     startReceiver(garminReceiver({"--track", "3000", "--baud", "9600"}));
-    TmuxSession& tmux = startAtMenu();
+    TmuxSession& tmux = startAtMenu(kWithCores);
     std::optional<pid_t> pid = tmux.programPid();
     ASSERT_TRUE(pid);
     startDownload(tmux, choice.key, choice.target);
     ASSERT_TRUE(tmux.waitForRow(6, "1% complete...")) << tmux.capture();
     ASSERT_TRUE(anyTemporary(dir.path())) << "the download writes no file yet";
-    if (signal.fromKeyboard)
-        tmux.sendKey("C-c");
-    else
-        ASSERT_EQ(::kill(*pid, signal.signal), 0);
+    sendSignal(tmux, signal, *pid);
 
     EXPECT_EQ(tmux.waitForExit(), 128 + signal.signal);
     EXPECT_EQ(readFile(dir.path() / choice.target), kOldTarget);
@@ -215,14 +238,109 @@ TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidDownload,
-                         ::testing::Combine(::testing::Values(SignalCase{"CtrlC", SIGINT, true},
-                                                              SignalCase{"Sigterm", SIGTERM, false},
-                                                              SignalCase{"Sighup", SIGHUP, false}),
+                         ::testing::Combine(::testing::ValuesIn(kSignals),
                                             ::testing::ValuesIn(kTrackChoices)),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "_" +
                                     std::get<1>(param.param).name;
                          });
+INSTANTIATE_TEST_SUITE_P(OtherSignals, SignalMidDownload,
+                         ::testing::Combine(::testing::Values(kOtherEndingSignals[0]),
+                                            ::testing::ValuesIn(kTrackChoices)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+// The program is stopped mid-conversion, as above, and the signal is taken
+// once it runs on.
+void stopAndSignalMidConversion(const fs::path& directory, pid_t pid, int signal) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!anyTemporary(directory) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(anyTemporary(directory)) << "the conversion never started";
+    ASSERT_EQ(::kill(pid, signal), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+}
+
+// SIGPIPE is no request to end: only a write into a pipe without a reader
+// raises it, and that write is better told as a file failure.
+TEST_F(FaultsOnTerminal, SigpipeLetsTheConversionRunToItsEnd) {
+    writeFile(dir.path() / "big.plk", plkTrack(300'000));
+    TmuxSession& tmux = startAtMenu();
+    std::optional<pid_t> pid = tmux.programPid();
+    ASSERT_TRUE(pid);
+    convertPlkToPcx5(tmux, "big.plk", "out.trk");
+    stopAndSignalMidConversion(dir.path(), *pid, SIGPIPE);
+    ASSERT_TRUE(tmux.waitForText("Conversion complete !", std::chrono::seconds(30)))
+        << tmux.capture();
+    tmux.type("x");
+    expectMainMenu(tmux);
+    EXPECT_FALSE(anyTemporary(dir.path()));
+}
+
+// A pipe whose reader went away once ended the program by SIGPIPE in the
+// middle of the screen.
+TEST_F(FaultsOnTerminal, PipeWhoseReaderGoesIsAFileAccessErrorWithItsReason) {
+    writeFile(dir.path() / "big.plk", plkTrack(300'000));
+    makeFifo(dir.path() / "pipe.trk");
+    int reader = ::open((dir.path() / "pipe.trk").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TmuxSession& tmux = startAtMenu();
+    convertPlkToPcx5(tmux, "big.plk", "pipe.trk");
+    // Once the first bytes have come, the program writes into the pipe.
+    ASSERT_TRUE(tmux.waitFor([&] {
+        int waiting = 0;
+        return ::ioctl(reader, FIONREAD, &waiting) == 0 && waiting > 0;
+    })) << tmux.capture();
+    ::close(reader);
+    // The reason stands on the row under the message, wherever the row of
+    // dots has left that.
+    auto rowsNow = [&] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) rows.push_back(tmux.row(row));
+        return rows;
+    };
+    ASSERT_TRUE(tmux.waitFor([&] {
+        std::vector<std::string> rows = rowsNow();
+        return std::find(rows.begin(), rows.end(), "Broken pipe") != rows.end();
+    })) << tmux.capture();
+    std::vector<std::string> rows = rowsNow();
+    auto reason = std::find(rows.begin(), rows.end(), "Broken pipe");
+    ASSERT_NE(reason, rows.begin());
+    EXPECT_TRUE((reason - 1)->ends_with("error !")) << tmux.capture();
+    std::string screen;
+    for (const std::string& row : rows) screen += row;
+    EXPECT_NE(screen.find("File access error !"), std::string::npos) << tmux.capture();
+    tmux.type("x");
+    expectMainMenu(tmux);
+    tmux.type("5");
+    EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+// Nothing can clean up after SIGKILL; the next run that writes into the
+// directory does.
+TEST_F(FaultsOnTerminal, TemporaryLeftBySigkillIsRemovedByTheNextRun) {
+    writeFile(dir.path() / "big.plk", plkTrack(3'000'000));
+    writeFile(dir.path() / "in.plk", plkTrack(10));
+    writeFile(dir.path() / "keep.trk", kOldTarget);
+    {
+        TmuxSession& tmux = startAtMenu();
+        std::optional<pid_t> pid = tmux.programPid();
+        ASSERT_TRUE(pid);
+        convertPlkToPcx5(tmux, "big.plk", "keep.trk");
+        stopAndSignalMidConversion(dir.path(), *pid, SIGKILL);
+        EXPECT_EQ(tmux.waitForExit(), 128 + SIGKILL);
+    }
+    ASSERT_TRUE(anyTemporary(dir.path()));
+    TmuxSession& tmux = startAtMenu();
+    convertPlkToPcx5(tmux, "in.plk", "out.trk");
+    ASSERT_TRUE(tmux.waitForText("Conversion complete !")) << tmux.capture();
+    EXPECT_EQ(readFile(dir.path() / "keep.trk"), kOldTarget);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"big.plk", "in.plk", "keep.trk",
+                                                             "out.trk", "plotkeep.ini"}));
+}
 
 TEST_F(FaultsOnTerminal, FinishedDownloadReplacesTheExistingTarget) {
     writeFile(dir.path() / "keep.trk", kOldTarget);

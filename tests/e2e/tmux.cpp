@@ -23,7 +23,7 @@ constexpr auto kAfterExit = 500ms;
 // its pid and becomes the program. The outer one survives the program's
 // signals (a trap, unlike an ignored signal, is not inherited), records how
 // it ended and keeps the pane open until the server goes.
-constexpr const char* kWrapper = R"(trap : INT TERM HUP
+constexpr const char* kWrapper = R"(trap : INT TERM HUP QUIT
 status=$1 pidfile=$2
 shift 2
 sh -c 'echo $$ >"$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$pidfile" "$@"

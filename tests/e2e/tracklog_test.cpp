@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/tmux.h"
 #include "support/temp_dir.h"
@@ -39,19 +40,39 @@ protected:
     // The simulator sends from now on; COM1 in the test's directory links
     // to its pseudo-terminal.
     void startReceiver(int seconds) {
+        startSimulator({"--nmea", "--seconds", std::to_string(seconds)});
+    }
+    // gps-sim with the options given.
+    void startSimulator(std::vector<std::string> options) {
         receiver = ::fork();
         ASSERT_GE(receiver, 0);
         if (receiver == 0) {
             std::freopen("/dev/null", "w", stdout);
-            std::string count = std::to_string(seconds);
-            ::execl(PLOTKEEP_GPS_SIM, PLOTKEEP_GPS_SIM, "--nmea", "--link", "COM1", "--seconds",
-                    count.c_str(), static_cast<char*>(nullptr));
+            std::vector<std::string> args = {PLOTKEEP_GPS_SIM, "--link", "COM1"};
+            args.insert(args.end(), options.begin(), options.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(PLOTKEEP_GPS_SIM, argv.data());
             ::_exit(127);
         }
         const std::filesystem::path link = dir.path() / "COM1";
         for (int tries = 0; tries < 100 && !std::filesystem::is_symlink(link); ++tries)
             ::usleep(50'000);
         ASSERT_TRUE(std::filesystem::is_symlink(link));
+    }
+
+    // From the main menu to the logging screen, logging to track.nme at the
+    // 2-second interval.
+    void startLogging(TmuxSession& tmux) {
+        ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+        tmux.type("2");
+        ASSERT_TRUE(tmux.waitForRow(9, "<filename.NME>:      ?")) << tmux.capture();
+        tmux.type("track.nme");
+        tmux.sendKey("Enter");
+        ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
+        tmux.type("1");
+        ASSERT_TRUE(tmux.waitForRow(18, "0 Packets saved...")) << tmux.capture();
     }
 
     TmuxSession& start() {
@@ -97,6 +118,48 @@ TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
         EXPECT_EQ(log.compare(at, 7, kinds[line % 3]), 0) << log.substr(at, end - at);
         at = end + 2;
     }
+}
+
+// gps-sim in its Garmin mode answers only when asked, as a receiver left in
+// GRMN mode does: the tracklog hears nothing.
+TEST_F(TracklogOnTerminal, SilentReceiverIsToldAfterFiveSeconds) {
+    startSimulator({"--garmin"});
+    TmuxSession& tmux = start();
+    startLogging(tmux);
+    EXPECT_EQ(tmux.row(20), "");
+    ASSERT_TRUE(tmux.waitForRow(20, "No NMEA from GPS: set it to NMEA 4800", 8s))
+        << tmux.capture();
+    EXPECT_EQ(tmux.row(18), "0 Packets saved...");
+    EXPECT_EQ(tmux.row(22), "Press <X> to stop TrackLog...");
+    tmux.type("X");
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+    EXPECT_EQ(readFile(dir.path() / "track.nme"), "");
+}
+
+TEST_F(TracklogOnTerminal, ReceiverSendingGarminFramesIsTold) {
+    startSimulator({"--nmea", "--grmn-frames"});
+    TmuxSession& tmux = start();
+    startLogging(tmux);
+    ASSERT_TRUE(tmux.waitForRow(20, "GPS sends GRMN: set it to NMEA 4800", 8s)) << tmux.capture();
+    tmux.type("X");
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+}
+
+// The simulator sends for 4 seconds and goes: one set saved at 2 s (maybe
+// a second one at 4 s), then the message, which waits for a key.
+TEST_F(TracklogOnTerminal, UnpluggedReceiverIsToldWithTheSetsSaved) {
+    startReceiver(4);
+    TmuxSession& tmux = start();
+    startLogging(tmux);
+    ASSERT_TRUE(tmux.waitForText("GPS gone: ", 10s)) << tmux.capture();
+    std::string log = readFile(dir.path() / "track.nme");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(tmux.row(20), "GPS gone: " + std::to_string(lines / 3) + " sets saved");
+    EXPECT_GE(lines, 3u);
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
 }
 
 TEST_F(TracklogOnTerminal, PortThatCannotBeOpened) {

@@ -1,11 +1,12 @@
 // The tracklog's LineReader on any bytes, handed over in pieces whose
 // lengths the bytes pick (the first byte of a piece, as in arriveInPieces).
 // The lines it gives are those worked out here apart from it: the text with
-// its NULs dropped, cut at every CR (which no line keeps); an LF stays, as
-// the first character of the line after it; a line of more than 4096
-// characters is handed over cut to 4096 and the rest of it, to its CR, is
-// gone. Joined again with CRs, lines that were not cut give back the text
-// up to its last CR. A call that gives no line has used all its bytes.
+// its NULs dropped, cut at every line end (CR LF, LF CR, CR or LF, the pairs
+// taken first), which no line keeps; a line of more than 4096 characters is
+// handed over cut to 4096 and the rest of it, to its line end, is gone.
+// Joined again with LFs, lines that were not cut give back the text up to
+// its last line end, each line end an LF. A call that gives no line has
+// used all its bytes.
 
 #include <algorithm>
 #include <span>
@@ -23,19 +24,37 @@ namespace {
 constexpr std::size_t kBound = 4096;
 static_assert(LineReader::kMaxLine == kBound);
 
+// The text without its NULs, every line end made one LF.
+std::string plainText(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes)
+        if (c != '\0') text.push_back(c);
+    std::string plain;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c != '\r' && c != '\n') {
+            plain.push_back(c);
+            continue;
+        }
+        plain.push_back('\n');
+        char partner = c == '\r' ? '\n' : '\r';
+        if (at + 1 < text.size() && text[at + 1] == partner) ++at;
+    }
+    return plain;
+}
+
 std::vector<std::string> expectedLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::string line;
-    for (char c : bytes) {
-        if (c == '\0') continue;
-        if (c == '\r') {
+    for (char c : plainText(bytes)) {
+        if (c == '\n') {
             lines.push_back(line.substr(0, kBound));
             line.clear();
             continue;
         }
         line.push_back(c);
     }
-    // A last line without its CR is handed over only once it is too long.
+    // A last line without its end is handed over only once it is too long.
     if (line.size() > kBound) lines.push_back(line.substr(0, kBound));
     return lines;
 }
@@ -62,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const std::string& line = reader.line();
             fuzz::check(line.find('\r') == std::string::npos, "no line holds a CR", line);
+            fuzz::check(line.find('\n') == std::string::npos, "no line holds an LF", line);
             fuzz::check(line.find('\0') == std::string::npos, "no line holds a NUL", line);
             fuzz::check(line.size() <= kBound, "a line keeps at most 4096 characters", line);
             fuzz::check(got.size() < want.size(), "no more lines than the text has", line);
@@ -72,17 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::check(got.size() == want.size(), "every line of the text is handed over");
 
-    // Lines that were not cut, joined with their CRs, are the text without
-    // its NULs up to the last CR.
+    // Lines that were not cut, joined with LFs, are the text up to its last
+    // line end.
     if (std::all_of(got.begin(), got.end(),
                     [](const std::string& l) { return l.size() < kBound; })) {
         std::string joined;
-        for (const std::string& line : got) joined += line + '\r';
-        std::string text;
-        for (char c : bytes.substr(0, bytes.rfind('\r') + 1))
-            if (c != '\0') text.push_back(c);
-        if (bytes.find('\r') == std::string_view::npos) text.clear();
-        fuzz::check(joined == text, "the lines and their CRs give back the text", text);
+        for (const std::string& line : got) joined += line + '\n';
+        std::string text = plainText(bytes);
+        text.erase(text.rfind('\n') + 1);  // npos + 1: nothing is left
+        fuzz::check(joined == text, "the lines and their ends give back the text", text);
     }
     return 0;
 }

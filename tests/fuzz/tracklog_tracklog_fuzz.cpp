@@ -2,9 +2,9 @@
 // fake port in pieces, until the receiver hangs up. Input: a first byte (the
 // interval key), a second (the gap between pieces, up to 6.3 s), then the
 // line's bytes. The log takes the name and the interval key and ends when
-// the line hangs up, its port closed. The file holds whole sets only: a
-// $GPRMC, a $GPGLL and a $PGRMZ line, each one of the lines received
-// without its first character.
+// the line hangs up, its port closed, with "GPS gone" and the count of sets
+// on row 20 waiting for a key. The file holds whole sets only: a $GPRMC, a
+// $GPGLL and a $PGRMZ line, each one of the lines received.
 
 #include <set>
 #include <string>
@@ -16,21 +16,29 @@ using namespace plotkeep;
 
 namespace {
 
-// The lines as the receiver's text is cut (see tracklog_line_reader_fuzz),
-// each without its first character.
+// The lines as the receiver's text is cut (see tracklog_line_reader_fuzz):
+// a CR or an LF ends a line, together with the other one straight after it.
 std::set<std::string> receivedLines(std::string_view bytes) {
     std::set<std::string> lines;
-    auto add = [&](const std::string& line) { lines.insert(line.empty() ? line : line.substr(1)); };
     std::string line;
     bool restOfLongLine = false;
+    char partner = 0;  // the byte that would finish the last line end
     for (char c : bytes) {
         if (c == '\0') continue;
-        if (c == '\r') {
-            if (!restOfLongLine) add(line);
+        if (c == '\r' || c == '\n') {
+            if (c == partner) {
+                partner = 0;
+                continue;
+            }
+            partner = c == '\r' ? '\n' : '\r';
+            if (!restOfLongLine) lines.insert(line);
             restOfLongLine = false;
             line.clear();
-        } else if (!restOfLongLine && line.size() == 4096) {
-            add(line);
+            continue;
+        }
+        partner = 0;
+        if (!restOfLongLine && line.size() == 4096) {
+            lines.insert(line);
             line.clear();
             restOfLongLine = true;
         } else if (!restOfLongLine) {
@@ -53,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::arriveInPieces(fake.ports.line(), bytes, std::chrono::milliseconds(100) * (data[1] % 64));
     fake.ports.line().hangUp();
 
+    // The message after the hang-up waits for a key the script does not hold.
     try {
         tracklog::realtimeTracklog(fake.devices, settings);
+        fuzz::fail("the log ended without its message", fake.console.dump());
     } catch (const platform::ScriptEnded&) {
-        fuzz::fail("the log did not end when the line hung up", fake.console.dump());
     }
+    fuzz::check(fake.console.row(20).starts_with("GPS gone: "),
+                "the log ends when the line hangs up, and says so", fake.console.dump());
     fuzz::check(!fake.console.keysLeft(), "every key typed was taken");
     fuzz::check(fake.ports.line().opened() == 1 && fake.ports.line().closed() == 1,
                 "the port is opened once and closed");
@@ -68,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(lines.size() % 3 == 0, "whole sets of three lines", written);
     const std::set<std::string> received = receivedLines(bytes);
     constexpr std::string_view kKinds[] = {"$GPRMC", "$GPGLL", "$PGRMZ"};
+    fuzz::check(fake.console.row(20) == "GPS gone: " + std::to_string(lines.size() / 3) +
+                                           " sets saved",
+                "the message counts the sets saved", fake.console.dump());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         fuzz::check(lines[i].starts_with(kKinds[i % 3]), "a set is $GPRMC, $GPGLL, $PGRMZ",
                     lines[i]);

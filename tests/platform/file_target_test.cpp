@@ -4,18 +4,25 @@
 
 #include "platform/file_target.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/fault_injection.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace plotkeep::platform {
 namespace {
@@ -133,17 +140,203 @@ TEST(ReplaceWhenComplete, TargetAndItsNoteFileEachTakeTheirPlaceWhenClosed) {
     EXPECT_EQ(namesIn("."), (std::vector<std::string>{"route.TXT", "route.map", "same.TXT"}));
 }
 
-TEST(ReplaceWhenComplete, NewFileGetsTheModeOfANewFile) {
+struct stat statusOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// A 0600 file once came back 0644: the new file had the mode of any new one.
+TEST(ReplaceWhenComplete, NewFileGetsTheModeOfANewFileAndAReplacedOneKeepsItsOwn) {
     TempDir dir;
     Umask mask(027);
-    writeFile("old.trk", kOld);
-    ::chmod("old.trk", 0600);
-    for (const char* name : {"new.trk", "old.trk"}) {
-        OutputFile out(name);
+    struct {
+        mode_t old;
+        mode_t replaced;
+    } cases[] = {
+        {0600, 0600},
+        {0640, 0640},
+        {0644, 0644},
+        {0755, 0755},
+        {0606, 0606},
+        // Set-id bits go, as a write into the file would drop them.
+        {04755, 0755},
+    };
+    for (const auto& c : cases) {
+        writeFile("old.trk", kOld);
+        ::chmod("old.trk", c.old);
+        ino_t before = statusOf("old.trk").st_ino;
+        OutputFile out("old.trk");
         out.writeLine("x");
         out.close();
-        EXPECT_EQ(permissionsOf(name), 0640u) << name;
+        EXPECT_EQ(permissionsOf("old.trk"), c.replaced) << std::oct << c.old;
+        EXPECT_NE(statusOf("old.trk").st_ino, before) << "replaced, not written into";
+        fs::remove("old.trk");
     }
+    OutputFile out("new.trk");
+    out.writeLine("x");
+    out.close();
+    EXPECT_EQ(permissionsOf("new.trk"), 0640u);
+}
+
+// A group other than the one a new file gets, which this user may give:
+// any group for root, one of the user's other groups for anyone else.
+std::optional<gid_t> anotherGroup() {
+    if (::geteuid() == 0) return ::getegid() == 20 ? 21 : 20;
+    gid_t groups[256];
+    int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] != ::getegid()) return groups[i];
+    return std::nullopt;
+}
+
+TEST(ReplaceWhenComplete, ReplacedFileKeepsItsGroup) {
+    std::optional<gid_t> group = anotherGroup();
+    if (!group) GTEST_SKIP() << "this user has only one group";
+    TempDir dir;
+    writeFile("shared.trk", kOld);
+    ASSERT_EQ(::chown("shared.trk", static_cast<uid_t>(-1), *group), 0);
+    ::chmod("shared.trk", 0664);
+    OutputFile out("shared.trk");
+    out.writeLine("x");
+    out.close();
+    EXPECT_EQ(statusOf("shared.trk").st_gid, *group);
+    EXPECT_EQ(permissionsOf("shared.trk"), 0664u);
+}
+
+TEST(ReplaceWhenComplete, RootKeepsTheOwnerToo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    TempDir dir;
+    writeFile("theirs.trk", kOld);
+    ASSERT_EQ(::chown("theirs.trk", testing::kNobody, testing::kNobody), 0);
+    OutputFile out("theirs.trk");
+    out.writeLine("x");
+    out.close();
+    EXPECT_EQ(statusOf("theirs.trk").st_uid, testing::kNobody);
+    EXPECT_EQ(statusOf("theirs.trk").st_gid, testing::kNobody);
+    EXPECT_EQ(readFile("theirs.trk"), "x\r\n");
+}
+
+// A rename once gave the name a new file and left the other names with the
+// old bytes.
+TEST(ReplaceWhenComplete, HardLinkedFileIsWrittenInPlaceOnceComplete) {
+    TempDir dir;
+    writeFile("a.trk", kOld);
+    fs::create_hard_link("a.trk", "b.trk");
+    const ino_t inode = statusOf("a.trk").st_ino;
+    {
+        OutputFile out("a.trk");
+        out.write(std::string(3 * OutputFile::kBufferSize, 'n'));
+    }
+    // Left without close: both names keep the old bytes.
+    EXPECT_EQ(readFile("b.trk"), kOld);
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"a.trk", "b.trk"}));
+
+    OutputFile out("b.trk");
+    out.write(std::string(3 * OutputFile::kBufferSize, 'n'));
+    out.writeLine("end");
+    EXPECT_EQ(readFile("a.trk"), kOld);
+    out.close();
+    const std::string written = std::string(3 * OutputFile::kBufferSize, 'n') + "end\r\n";
+    EXPECT_EQ(readFile("a.trk"), written);
+    EXPECT_EQ(readFile("b.trk"), written);
+    EXPECT_EQ(statusOf("a.trk").st_ino, inode);
+    EXPECT_EQ(statusOf("a.trk").st_nlink, 2u);
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"a.trk", "b.trk"}));
+
+    // Shorter than before: nothing of the old bytes is left after the new.
+    OutputFile shorter("a.trk");
+    shorter.writeLine("x");
+    shorter.close();
+    EXPECT_EQ(readFile("b.trk"), "x\r\n");
+}
+
+// A file of someone else's that the user may write (group or world
+// writable) stays theirs: it cannot be given back after a rename.
+TEST(ReplaceWhenComplete, SomeoneElsesFileIsWrittenInPlaceAndStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    writeFile("theirs.trk", kOld);
+    ::chmod("theirs.trk", 0666);
+    const ino_t inode = statusOf("theirs.trk").st_ino;
+    std::optional<std::string> done = testing::runUnprivileged([] {
+        OutputFile out("theirs.trk");
+        out.writeLine("x");
+        out.close();
+        return std::string("closed");
+    });
+    if (!done) GTEST_SKIP() << "cannot give up root's privileges here";
+    EXPECT_EQ(*done, "closed");
+    EXPECT_EQ(readFile("theirs.trk"), "x\r\n");
+    EXPECT_EQ(statusOf("theirs.trk").st_uid, 0u);
+    EXPECT_EQ(statusOf("theirs.trk").st_ino, inode);
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"theirs.trk"});
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t pidOfAnEndedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Temporary files of runs killed outright (SIGKILL, a power cut) once
+// stayed for ever.
+TEST(ReplaceWhenComplete, NextTargetRemovesTemporariesOfEndedRunsOnlyInItsDirectory) {
+    TempDir dir;
+    const std::string dead = std::to_string(pidOfAnEndedProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string abandoned[] = {".plotkeep-" + dead + "-0.tmp",
+                                     ".plotkeep-" + dead + "-17.tmp"};
+    const std::string kept[] = {
+        ".plotkeep-" + alive + "-0.tmp",                       // its run goes on
+        ".plotkeep-" + std::to_string(::getpid()) + "-5.tmp",  // our own
+        ".plotkeep-" + dead + "-0.tmp.bak",                    // not the pattern
+        ".plotkeep-" + dead + "-00.tmp",
+        ".plotkeep-0" + dead + "-0.tmp",
+        ".plotkeep-" + dead + "-x.tmp",
+        ".plotkeep-" + dead + ".tmp",
+        "plotkeep-" + dead + "-0.tmp",
+        ".plotkeep-" + dead + "-1.tmp",  // a directory
+        ".plotkeep-" + dead + "-2.tmp",  // a symbolic link
+        ".plotkeep-" + dead + "-3.tmp",  // locked: still being written elsewhere
+    };
+    for (const std::string& name : abandoned) writeFile(name, "left");
+    for (const std::string& name : kept) writeFile(name, "kept");
+    fs::remove(kept[8]);
+    fs::create_directory(kept[8]);
+    fs::remove(kept[9]);
+    fs::create_symlink(abandoned[0], kept[9]);
+    int holder = ::open(kept[10].c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    fs::create_directory("sub");
+    writeFile("sub/" + abandoned[0], "left");
+
+    OutputFile out("sub/out.trk");
+    EXPECT_FALSE(fs::exists("sub/" + abandoned[0]));
+    EXPECT_TRUE(fs::exists(abandoned[0])) << "another directory";
+    out.close();
+
+    OutputFile here("out.trk");
+    here.close();
+    for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::symlink_status(name).type() != fs::file_type::not_found) << name;
+    ::close(holder);
+}
+
+TEST(ReplaceWhenComplete, TemporariesOfOtherUsersAreLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    TempDir dir;
+    const std::string theirs = ".plotkeep-" + std::to_string(pidOfAnEndedProcess()) + "-0.tmp";
+    writeFile(theirs, "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), testing::kNobody, testing::kNobody), 0);
+    OutputFile out("out.trk");
+    out.close();
+    EXPECT_TRUE(fs::exists(theirs));
 }
 
 TEST(ReplaceWhenComplete, SymbolicLinkIsWrittenThroughAndStays) {
@@ -229,6 +422,11 @@ TEST(ReplaceWhenComplete, ReadOnlyDiskIsAnAccessFailureAndKeepsTheOldFile) {
     if (!disk.makeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";
     EXPECT_EQ(failureOf([] { OutputFile out("locked/out.trk"); }), Kind::AccessFailed);
     EXPECT_EQ(failureOf([] { OutputFile out("locked/new.trk"); }), Kind::AccessFailed);
+    try {
+        OutputFile out("locked/out.trk");
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.reason(), "Read-only file system");
+    }
     EXPECT_EQ(readFile("locked/out.trk"), kOld);
     EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out.trk"});
 }

@@ -4,13 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/fault_injection.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace plotkeep::platform {
 namespace {
 
 using Kind = FileError::Kind;
 using testing::readFile;
+using testing::runUnprivileged;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -57,6 +65,66 @@ TEST(FileFailures, CreatingMapsToItsKind) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf([&] { OutputFile file(c.name); }), c.kind) << c.name;
+}
+
+// What the shell shows under "File access error !".
+std::string reasonOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FileError& error) {
+        return error.reason();
+    }
+    return "no failure";
+}
+
+TEST(FileFailures, CarryTheSystemsReason) {
+    TempDir dir;
+    std::filesystem::create_directory("adir");
+    testing::makeFifo("pipe");
+    struct {
+        const char* what;
+        std::function<void()> operation;
+        const char* reason;
+    } cases[] = {
+        {"read a directory", [] { InputFile file("adir"); }, "Is a directory"},
+        {"write a directory", [] { OutputFile file("adir"); }, "Is a directory"},
+        {"read in a missing directory", [] { InputFile file("nodir/in.plk"); },
+         "No such file or directory"},
+        {"write in a missing directory", [] { OutputFile file("nodir/out.trk"); },
+         "No such file or directory"},
+        {"write below a file", [] { OutputFile file("pipe/out.trk"); }, "Not a directory"},
+        // The program's own finding has no errno to show.
+        {"read a pipe", [] { InputFile file("pipe"); }, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reasonOf(c.operation), c.reason) << c.what;
+}
+
+TEST(FileFailures, ReasonIsTheSystemsTextInEnglishCutToARow) {
+    struct {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {EACCES, "Permission denied"},
+        {EROFS, "Read-only file system"},
+        {EISDIR, "Is a directory"},
+        {ESHUTDOWN, "Cannot send after transport endpoint shu"},
+        {0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileError(Kind::AccessFailed, "x", c.error).reason(), c.reason) << c.error;
+}
+
+TEST(FileFailures, FileTheUserMayNotReadOrWriteIsPermissionDenied) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    writeFile("locked.plk", "x");
+    ::chmod("locked.plk", 0);
+    std::optional<std::string> reasons = runUnprivileged([] {
+        return reasonOf([] { InputFile file("locked.plk"); }) + " / " +
+               reasonOf([] { OutputFile file("locked.plk"); });
+    });
+    if (!reasons) GTEST_SKIP() << "cannot give up root's privileges here";
+    EXPECT_EQ(*reasons, "Permission denied / Permission denied");
 }
 
 TEST(FileFailures, WritingOnAFullDiskIsDiskFull) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -297,12 +298,13 @@ TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
     expectMainMenu(console);
 }
 
-TEST(StartUp, UnreadableSettingsFileIsReported) {
+TEST(StartUp, UnreadableSettingsFileIsReportedWithItsReason) {
     TempDir dir;
     std::filesystem::create_directory("plotkeep.ini");
     FakeConsole console;
     runScript(console);
     EXPECT_EQ(console.row(1), "File access error !");
+    EXPECT_EQ(console.row(2), "Is a directory");
 }
 
 TEST(StartUp, OverlongSettingsLineIsCutAndTheFieldsAfterItRead) {
@@ -349,10 +351,16 @@ TEST(UnhandledFailure, EndsWithOneLineAfterTheTerminalIsRestored) {
 
 struct FailureCase {
     FileError::Kind kind;
+    int error;
     const char* message;
+    // The row under the message: only "File access error !", which stands
+    // for every failure alike, says which one it was.
+    const char* reason;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << '"' << c.message << "\" " << c.error;
+}
 
 class FileErrorReaction : public ::testing::TestWithParam<FailureCase> {};
 
@@ -363,23 +371,29 @@ TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
     console.type("k");
     bool after = false;
     runActivity(console, [&] {
-        throw FileError(GetParam().kind, "x");
+        throw FileError(GetParam().kind, "x", GetParam().error);
         after = true;
     });
     EXPECT_FALSE(after);
     EXPECT_EQ(console.row(10), std::string("    text ") + GetParam().message);
-    EXPECT_EQ(console.screen().row(), 11);
+    EXPECT_EQ(console.row(11), GetParam().reason);
+    EXPECT_EQ(console.screen().row(), *GetParam().reason != '\0' ? 12 : 11);
     EXPECT_EQ(console.beeps(), 1);
     EXPECT_FALSE(console.keysLeft());
 }
 
+using Kind = FileError::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileErrorReaction,
-    ::testing::Values(FailureCase{FileError::Kind::NotFound, "File not found !"},
-                      FailureCase{FileError::Kind::DiskFull, "Disk full !"},
-                      FailureCase{FileError::Kind::InvalidName, "Filename not valid !"},
-                      FailureCase{FileError::Kind::AccessFailed, "File access error !"},
-                      FailureCase{FileError::Kind::TargetIsSource, "Target is the source file !"}));
+    ::testing::Values(
+        FailureCase{Kind::NotFound, ENOENT, "File not found !", ""},
+        FailureCase{Kind::DiskFull, ENOSPC, "Disk full !", ""},
+        FailureCase{Kind::InvalidName, ENAMETOOLONG, "Filename not valid !", ""},
+        FailureCase{Kind::AccessFailed, 0, "File access error !", ""},
+        FailureCase{Kind::AccessFailed, EACCES, "File access error !", "Permission denied"},
+        FailureCase{Kind::AccessFailed, EISDIR, "File access error !", "Is a directory"},
+        FailureCase{Kind::AccessFailed, EROFS, "File access error !", "Read-only file system"},
+        FailureCase{Kind::TargetIsSource, 0, "Target is the source file !", ""}));
 
 TEST(Help, IsTheTextExactly) {
     std::ostringstream out;

@@ -49,7 +49,9 @@ constexpr std::string_view kUsage =
     "  --seconds N         stop after N seconds (default: until it is ended)\n"
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
     "                      $GPRMC to the next each second\n"
-    "  --piece BYTES       bytes handed over at once (default 1: a UART without FIFO)\n";
+    "  --piece BYTES       bytes handed over at once (default 1: a UART without FIFO)\n"
+    "  --grmn-frames       a receiver left in GRMN mode that talks unasked: a\n"
+    "                      Garmin position frame a second instead of the sentences\n";
 
 enum class Mode { garmin, nmea };
 
@@ -78,6 +80,11 @@ bool parse(int argc, char** argv, Arguments& args) {
         std::string_view option = argv[i];
         if (option == "--garmin" || option == "--nmea") {
             args.mode = option == "--nmea" ? Mode::nmea : Mode::garmin;
+            continue;
+        }
+        if (option == "--grmn-frames") {
+            args.nmea.grmnFrames = true;
+            nmeaOption = true;
             continue;
         }
         if (i + 1 >= argc) return false;

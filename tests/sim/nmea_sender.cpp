@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -113,6 +114,37 @@ std::string nmeaBurst(int second) {
            sentence("PGRMZ," + std::string(altitude) + ",f,3");
 }
 
+std::string garminFrame(std::uint8_t id, std::string_view data) {
+    constexpr char kDle = 0x10;
+    std::string frame{kDle, static_cast<char>(id)};
+    unsigned sum = id + static_cast<unsigned>(data.size());
+    auto stuffed = [&](char byte) {
+        frame.push_back(byte);
+        if (byte == kDle) frame.push_back(kDle);
+    };
+    stuffed(static_cast<char>(data.size()));
+    for (char byte : data) {
+        stuffed(byte);
+        sum += static_cast<unsigned char>(byte);
+    }
+    stuffed(static_cast<char>((256 - sum % 256) % 256));
+    frame += {kDle, 0x03};
+    return frame;
+}
+
+std::string grmnBurst(int second) {
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    double position[] = {(48.0 + 12.345 / 60.0 + second * 0.00003) * kRadians,
+                         (16.0 + 22.123 / 60.0 + second * 0.00004) * kRadians};
+    std::string data;
+    for (double value : position) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int byte = 0; byte < 8; ++byte) data.push_back(static_cast<char>(bits >> (8 * byte)));
+    }
+    return garminFrame(17, data);
+}
+
 std::vector<std::string> burstsOf(std::string_view log) {
     std::vector<std::string> bursts;
     std::size_t begin = 0;
@@ -149,7 +181,7 @@ bool runNmeaMode(int fd, const NmeaMode& mode) {
     PacedWriter writer(fd, mode.pace);
     for (int n = 0; mode.seconds == 0 || n < mode.seconds; ++n) {
         writer.startBurst(n);
-        if (!writer.send(nmeaBurst(n))) break;
+        if (!writer.send(mode.grmnFrames ? grmnBurst(n) : nmeaBurst(n))) break;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 // pseudo-terminal whose other side the program opens as its port.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ struct LinePace {
 // GPS 45 uses (three decimals of minutes, six-digit times).
 std::string nmeaBurst(int second);
 
+// A Garmin frame as a receiver sends it: DLE, id, size, data, checksum,
+// DLE ETX, with every DLE of size, data and checksum doubled.
+std::string garminFrame(std::uint8_t id, std::string_view data);
+
+// What a receiver left in GRMN mode that talks unasked sends in second n:
+// one position frame (id 17: latitude and longitude in radians, two
+// little-endian doubles) of the same walk as nmeaBurst.
+std::string grmnBurst(int second);
+
 // Cuts a recorded log into one-second bursts: each starts at a $GPRMC line
 // (what comes before the first one is a burst of its own). A log without
 // $GPRMC lines is one burst.
@@ -45,6 +55,7 @@ struct NmeaMode {
     std::string logPath;  // empty: generated bursts
     int seconds = 0;
     LinePace pace;
+    bool grmnFrames = false;  // grmnBurst in place of nmeaBurst
 };
 // Returns false when the log cannot be read.
 bool runNmeaMode(int fd, const NmeaMode& mode);

@@ -34,10 +34,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"CrEndsALineAndIsNotKept", "$GPRMC,1\r", {"$GPRMC,1"}},
-    {"LfOpensTheNextLine", "a\r\nb\r\nc\r", {"a", "\nb", "\nc"}},
-    {"LoneLfIsAnOrdinaryCharacter", "a\nb\r", {"a\nb"}},
-    {"EmptyLines", "\r\r\n\r", {"", "", "\n"}},
-    {"NulsAreDropped", std::string("\n$GP\0RMC\0\r", 10), {"\n$GPRMC"}},
+    {"CrLfEndsALine", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+    {"LfEndsALine", "a\nb\nc\n", {"a", "b", "c"}},
+    {"CrAloneEndsALine", "a\rb\rc\r", {"a", "b", "c"}},
+    {"LfCrEndsALine", "a\n\rb\n\rc\n\r", {"a", "b", "c"}},
+    {"TwoLineEndsOfOneStyleEndAnEmptyLine", "a\r\n\r\nb\n\nc\r\rd\n\r\n\r",
+     {"a", "", "b", "", "c", "", "d", ""}},
+    {"LineEndsInFrontGiveEmptyLines", "\r\r\n\n\r", {"", "", ""}},
+    {"StylesMayChangeFromLineToLine", "a\r\nb\nc\rd\n\re\r\n", {"a", "b", "c", "d", "e"}},
+    {"NulsAreDropped", std::string("$GP\0RMC\0\r", 9), {"$GPRMC"}},
+    {"NulBetweenCrAndLfKeepsThemOneLineEnd", std::string("a\r\0\nb\n\0\rc\r", 11),
+     {"a", "b", "c"}},
     {"UnendedLineIsNotHandedOver", "a\r\nbc", {"a"}},
     {"OtherBytesPassUnchanged", "\x1a\t\xff \r", {"\x1a\t\xff "}},
 };
@@ -47,8 +54,10 @@ class LineReaderCases : public ::testing::TestWithParam<Case> {};
 TEST_P(LineReaderCases, GivesTheLines) {
     const Case& c = GetParam();
     EXPECT_EQ(linesOf(c.bytes), c.lines);
-    // Bytes that come one at a time give the same lines.
+    // Bytes that come one at a time give the same lines: a read may end
+    // between the CR and the LF of a line end, or between LF and CR.
     EXPECT_EQ(linesOf(c.bytes, 1), c.lines);
+    EXPECT_EQ(linesOf(c.bytes, 2), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineReader, LineReaderCases, ::testing::ValuesIn(kCases),
@@ -56,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(LineReader, LineReaderCases, ::testing::ValuesIn(kCases
 
 TEST(LineReader, LineOfExactlyTheLimitIsWhole) {
     std::string full(LineReader::kMaxLine, 'a');
-    EXPECT_EQ(linesOf(full + "\r\nb\r"), (std::vector<std::string>{full, "\nb"}));
+    EXPECT_EQ(linesOf(full + "\r\nb\r"), (std::vector<std::string>{full, "b"}));
 }
 
 TEST(LineReader, OverLongLineIsCutAtTheLimitAndItsRestDropped) {
@@ -64,7 +73,15 @@ TEST(LineReader, OverLongLineIsCutAtTheLimitAndItsRestDropped) {
     std::vector<std::string> lines = linesOf(noise + "\r\n$GPRMC,1\r", 1000);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(LineReader::kMaxLine, 'n'));
-    EXPECT_EQ(lines[1], "\n$GPRMC,1");
+    EXPECT_EQ(lines[1], "$GPRMC,1");
+}
+
+// The rest of a cut line ends at any line end, which takes its pair along.
+TEST(LineReader, RestOfAnOverLongLineEndsAtEveryStyleOfLineEnd) {
+    std::string noise(LineReader::kMaxLine + 5, 'n');
+    std::string cut(LineReader::kMaxLine, 'n');
+    for (std::string end : {"\r\n", "\n", "\r", "\n\r"})
+        EXPECT_EQ(linesOf(noise + end + "b" + end, 7), (std::vector<std::string>{cut, "b"}));
 }
 
 TEST(LineReader, EndlessNoiseGivesOneLineAndKeepsMemoryBounded) {

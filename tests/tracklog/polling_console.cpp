@@ -43,12 +43,16 @@ Wake PollingConsole::waitForInput(platform::SerialPort& port, platform::Clock::d
     if (keysLeft()) return Wake::key;
     Steady::time_point now = Steady::now();
     Steady::time_point until = timed_.empty() ? now + idleLimit_ : timed_.front().at;
-    if (limit != platform::kNoLimit && now + limit < until) until = now + limit;
+    bool idle = timed_.empty();
+    if (limit != platform::kNoLimit && now + limit < until) {
+        until = now + limit;
+        idle = false;
+    }
     int timeoutMs = static_cast<int>(ceil<milliseconds>(until - now).count());
     pollfd in{port.waitHandle(), POLLIN, 0};
     if (::poll(&in, 1, timeoutMs) > 0) return Wake::port;
     if (typeDueKeys()) return Wake::key;
-    if (timed_.empty()) throw platform::ScriptEnded();
+    if (idle) throw platform::ScriptEnded();
     return Wake::timeout;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // A test console for runs over a real port: keys are pressed at given
 // moments of real time, and the wait for input blocks in poll() on the
-// port until a byte comes or the next key is due. When no key is left to
-// come and the port stays silent for the idle limit, the run is over and
-// the wait throws ScriptEnded, so a program that does not react fails the
-// test instead of hanging it.
+// port until a byte comes, the next key is due or the program's own limit
+// has passed. When no key is left to come and the port stays silent for the
+// idle limit (before the program's limit), the run is over and the wait
+// throws ScriptEnded, so a program that does not react fails the test
+// instead of hanging it.
 
 #include <chrono>
 #include <deque>
@@ -20,6 +21,8 @@ public:
 
     explicit PollingConsole(Steady::duration idleLimit = std::chrono::seconds(3))
         : idleLimit_(idleLimit) {}
+
+    void setIdleLimit(Steady::duration idleLimit) { idleLimit_ = idleLimit; }
 
     // The keys are pressed when after has passed from now.
     void pressAfter(Steady::duration after, std::string keys);

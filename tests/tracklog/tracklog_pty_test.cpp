@@ -44,7 +44,7 @@ std::vector<Set> possibleSets(const std::string& sent) {
     std::vector<Set> sets;
     Set latest;
     while (reader.take(input)) {
-        std::string line = reader.line().empty() ? "" : reader.line().substr(1);
+        const std::string& line = reader.line();
         std::string kind = line.substr(0, 6);
         if (kind == "$GPRMC") latest.rmc = line;
         if (kind == "$GPGLL") latest.gll = line;
@@ -161,10 +161,36 @@ TEST_F(TracklogOverPty, XStopsTheLogWhileTheReceiverIsSilent) {
 
 TEST_F(TracklogOverPty, ReceiverThatHangsUpEndsTheLogKeepingWhatWasSaved) {
     startReceiver({sim::nmeaBurst(0), sim::nmeaBurst(1), sim::nmeaBurst(2)}, false);
-    run();  // no key: the hang-up ends it
+    // No key: the hang-up ends the log, and its message waits for one.
+    EXPECT_THROW(run(), platform::ScriptEnded);
     std::vector<Set> saved = setsOf(readFile("log.nme"));
     EXPECT_EQ(saved.size(), 1u);
     expectSetsOfTheStream(saved, sent_);
+    EXPECT_EQ(console_.row(20), "GPS gone: 1 sets saved");
+    EXPECT_EQ(console_.beeps(), 1);
+}
+
+// A receiver that is off, or left in GRMN mode and waiting to be asked:
+// nothing comes. A key at 4.5 s, then the log waits without a limit; the
+// console ends the run a second after it.
+TEST_F(TracklogOverPty, SilentReceiverGetsItsHintAfterFiveSeconds) {
+    console_.setIdleLimit(1s);
+    console_.pressAfter(4500ms, "a");
+    EXPECT_THROW(run(), platform::ScriptEnded);
+    EXPECT_EQ(console_.row(20), "No NMEA from GPS: set it to NMEA 4800");
+    EXPECT_EQ(console_.row(18), "0 Packets saved...");
+    // Waits: the first, the key, the limit, the wait after the hint.
+    EXPECT_LE(console_.waits(), 5);
+}
+
+TEST_F(TracklogOverPty, ReceiverInGrmnModeGetsItsHint) {
+    std::vector<std::string> bursts;
+    for (int n = 0; n < 7; ++n) bursts.push_back(sim::grmnBurst(n));
+    startReceiver(bursts);
+    console_.setIdleLimit(1s);
+    EXPECT_THROW(run(), platform::ScriptEnded);
+    EXPECT_EQ(console_.row(20), "GPS sends GRMN: set it to NMEA 4800");
+    EXPECT_EQ(readFile("log.nme"), "");
 }
 
 struct Replay {

@@ -14,6 +14,7 @@
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
+#include "sim/nmea_sender.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::tracklog {
@@ -168,7 +169,7 @@ TEST_F(Tracklog, StalePgrmzIsRepeatedInLaterSets) {
 }
 
 // Which lines take part in a set: the first six characters decide, case
-// matters, and every line loses its first character first.
+// matters.
 struct LineCase {
     const char* name;
     std::string rmcLine;  // sent between two CRs in place of the RMC sentence
@@ -185,7 +186,7 @@ const LineCase kLineCases[] = {
     {"LowerCaseRmcIsIgnored", "\n$gprmc,x", ""},
     {"ShorterThanSixCharactersIsNoRmc", "\n$GPRM", ""},
     {"EmptyLineIsNoRmc", "\n", ""},
-    {"WithoutItsLfTheDollarIsLost", "$GPRMC,x", ""},
+    {"AfterALoneCrTheLineIsWhole", "$GPRMC,x", "$GPRMC,x"},
     {"NulsAreDroppedFromTheLine", std::string("\n$GP\0RMC,\0x", 11), "$GPRMC,x"},
     {"BlankInFrontIsKept", "\n $GPRMC", ""},
 };
@@ -204,12 +205,14 @@ TEST_P(TracklogLines, DecideTheSet) {
 INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLines, ::testing::ValuesIn(kLineCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(Tracklog, FirstLineAfterOpeningLosesItsFirstCharacter) {
-    line().arrive(burst(1));  // no CR LF in front: "$GPRMC" becomes "GPRMC"
+// Bytes come only once the port is open, so a first line that starts with
+// "$" is a whole sentence.
+TEST_F(Tracklog, FirstLineAfterOpeningIsTakenWhole) {
+    line().arrive(burst(1));  // no line end in front
     line().arrive(sentence(gll(2)), 2s);
     line().press("x");
     run();
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(log(), set(rmc(1), gll(2), rmz(1)));
 }
 
 TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
@@ -218,8 +221,7 @@ TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
     line().arrive(sentence("$GPGSV"), 2s);
     line().press("x");
     run();
-    // 4096 characters read, the LF in front of them dropped.
-    EXPECT_EQ(log(), set(longRmc.substr(0, 4095), gll(1), rmz(1)));
+    EXPECT_EQ(log(), set(longRmc.substr(0, 4096), gll(1), rmz(1)));
 }
 
 TEST_F(Tracklog, XBeforeAnySaveLeavesAnEmptyFile) {
@@ -253,15 +255,235 @@ TEST_F(Tracklog, OtherKeysWhileLoggingAreIgnored) {
     EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)));
 }
 
-TEST_F(Tracklog, HangUpStopsTheLogAndKeepsTheSavedSets) {
+// The receiver unplugged: the sets saved stay, the port is let go, and the
+// user is told before the main menu comes back.
+TEST_F(Tracklog, HangUpStopsTheLogKeepsTheSavedSetsAndSaysSo) {
     line().arrive("\r\n" + burst(1));
     line().arrive(burst(2), 1s);
     line().arrive(burst(3), 1s);
     line().arrive(sentence(rmc(4)) + "$GPGLL,part", 1s);
     line().hangUp(1s);
-    run();
+    runUntilScriptEnds();  // the message waits for a key
     EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(2)));
-    EXPECT_EQ(console.dump(), std::string(25, '\n'));
+    EXPECT_EQ(console.row(18), "1 Packets saved...");
+    EXPECT_EQ(console.row(20), "GPS gone: 1 sets saved");
+    EXPECT_EQ(console.row(22), "Press <X> to stop TrackLog...");
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(line().closed(), 1);
+}
+
+// A key typed just before the receiver went does not take the message away
+// before it is seen.
+TEST_F(Tracklog, KeyTypedBeforeTheHangUpDoesNotDismissItsMessage) {
+    line().arrive(burst(1));
+    line().press("a", 1s);
+    line().hangUp();
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(20), "GPS gone: 0 sets saved");
+}
+
+// The message, then the key, then the main menu.
+TEST_F(Tracklog, HangUpMessageLeadsBackToTheMainMenu) {
+    testing::writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    line().arrive(burst(1));
+    line().hangUp(1s);
+    class ReadingConsole final : public FakeConsole {
+    public:
+        // The key after the message comes once the program waits for it.
+        Key readKey() override {
+            if (!keysLeft() && screen().rowText(20).starts_with("GPS gone: ")) type(" 5");
+            return FakeConsole::readKey();
+        }
+    } reader;
+    reader.type("2log.nme\r1");
+    platform::Devices readerDevices{reader, ports, clock};
+    shell::runProgram(readerDevices);
+    EXPECT_EQ(reader.beeps(), 1);
+    EXPECT_EQ(line().closed(), 1);
+    EXPECT_FALSE(reader.keysLeft());
+}
+
+// The four ways receivers end their lines; every one is a line end and no
+// part of the line saved.
+struct LineEndCase {
+    const char* name;
+    std::string end;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+const LineEndCase kLineEnds[] = {
+    {"CrLf", "\r\n"},
+    {"LfOnly", "\n"},
+    {"CrOnly", "\r"},
+    {"LfCr", "\n\r"},
+};
+
+class TracklogLineEnds : public Tracklog, public ::testing::WithParamInterface<LineEndCase> {
+protected:
+    std::string burstEndedWith(int n) const {
+        const std::string& end = GetParam().end;
+        return rmc(n) + end + gll(n) + end + rmz(n) + end;
+    }
+};
+
+TEST_P(TracklogLineEnds, SaveTheLinesAsSentWithoutTheirEnds) {
+    for (int n = 1; n <= 6; ++n) line().arrive(burstEndedWith(n), 1s);
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(18), "3 Packets saved...");
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+}
+
+// A read that ends between the two bytes of a line end: the second one,
+// coming a moment later, belongs to the same line end and not to the next
+// line.
+TEST_P(TracklogLineEnds, SplitAfterTheFirstByteOfTheLineEnd) {
+    for (int n = 1; n <= 6; ++n) {
+        std::string bytes = burstEndedWith(n);
+        std::size_t cut = bytes.find(GetParam().end) + 1;
+        line().arrive(bytes.substr(0, cut), 1s);
+        line().arrive(bytes.substr(cut), 10ms);
+    }
+    runUntilScriptEnds();
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogLineEnds, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+const std::string kNoNmea = "No NMEA from GPS: set it to NMEA 4800";
+const std::string kSendsGrmn = "GPS sends GRMN: set it to NMEA 4800";
+
+// A position frame as a receiver in GRMN mode sends it; its data holds a
+// DLE, so it goes out stuffed.
+std::string grmnFrame() { return sim::garminFrame(17, std::string("\x01\x10\x02\x03", 4)); }
+
+// The same with its checksum damaged.
+std::string damagedFrame() {
+    std::string frame = grmnFrame();
+    frame[frame.size() - 3] ^= 0x55;
+    return frame;
+}
+
+// Row 20 as the receiver leaves it: what stands there when the script has
+// played (logging started at 0 s, each event after the one before).
+struct HintCase {
+    const char* name;
+    std::function<void(FakeLine&)> script;
+    std::string row20;
+};
+
+void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+
+const HintCase kHints[] = {
+    {"NothingBefore5sOfSilence", [](FakeLine& l) { l.press("a", 4999ms); }, ""},
+    {"NoNmeaAt5sOfSilence", [](FakeLine& l) { l.press("a", 5s); }, kNoNmea},
+    {"NoNmeaWhileNothingWakesTheLog", [](FakeLine& l) { l.press("a", 1h); }, kNoNmea},
+    {"SentenceTakesItAway",
+     [](FakeLine& l) {
+         l.press("a", 6s);
+         l.arrive("$GPGSV,1\r\n", 1s);
+     },
+     ""},
+    {"SilenceIsCountedFromTheLastSentence",
+     [](FakeLine& l) {
+         l.arrive("$GPGSV,1\r\n", 6s);
+         l.press("a", 4999ms);
+     },
+     ""},
+    {"NoNmeaAgainAfter5sWithoutASentence",
+     [](FakeLine& l) {
+         l.arrive("$GPGSV,1\r\n", 6s);
+         l.press("a", 5s);
+     },
+     kNoNmea},
+    {"AnyLineStartingWithADollarIsASentence",
+     [](FakeLine& l) {
+         l.arrive("$PGRME,1\n", 4s);
+         l.press("a", 4s);
+     },
+     ""},
+    {"LinesThatAreNoSentencesDoNotCount",
+     [](FakeLine& l) {
+         l.arrive("GPRMC,1\r\n\r\n", 1s);
+         l.arrive(" $GPRMC,1\r\n", 1s);
+         l.press("a", 3s);
+     },
+     kNoNmea},
+    {"NoiseWithoutLineEndsDoesNotHoldItOff",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive("\x7e\xf0\x81", 1s);
+     },
+     kNoNmea},
+    {"GrmnFramesInsteadOfSentences",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(grmnFrame(), 1s);
+     },
+     kSendsGrmn},
+    {"NothingBefore5sOfFrames",
+     [](FakeLine& l) {
+         for (int n = 0; n < 4; ++n) l.arrive(grmnFrame(), 1s);
+     },
+     ""},
+    {"FrameInPiecesCounts",
+     [](FakeLine& l) {
+         for (char c : grmnFrame()) l.arrive(std::string(1, c), 100ms);
+         l.press("a", 5s);
+     },
+     kSendsGrmn},
+    {"GrmnTakesThePlaceOfNoNmea",
+     [](FakeLine& l) {
+         l.press("a", 6s);
+         l.arrive(grmnFrame(), 1s);
+     },
+     kSendsGrmn},
+    {"DamagedFramesAreNoGrmn",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(damagedFrame(), 1s);
+     },
+     kNoNmea},
+    // Frames hold no line end, so their bytes run into the line after them;
+    // the sentence that counts is the first one on a line of its own.
+    {"SentenceTakesTheGrmnHintAway",
+     [](FakeLine& l) {
+         for (int n = 0; n < 6; ++n) l.arrive(grmnFrame(), 1s);
+         l.arrive("\r\n$GPRMC,1\r\n", 1s);
+     },
+     ""},
+    {"FramesBeforeTheLastSentenceAreForgotten",
+     [](FakeLine& l) {
+         l.arrive(grmnFrame(), 1s);
+         l.arrive("\r\n$GPRMC,1\r\n", 1s);
+         l.press("a", 5s);
+     },
+     kNoNmea},
+};
+
+class TracklogHints : public Tracklog, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(TracklogHints, OnRow20) {
+    GetParam().script(line());
+    runUntilScriptEnds();
+    EXPECT_EQ(console.row(20), GetParam().row20);
+    EXPECT_EQ(console.row(18), "0 Packets saved...");
+    EXPECT_EQ(console.row(22), "Press <X> to stop TrackLog...");
+    EXPECT_EQ(console.beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracklog, TracklogHints, ::testing::ValuesIn(kHints),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The hint does not hold up the log: sets are saved as ever once the
+// receiver has been set right, and X stops it.
+TEST_F(Tracklog, LogGoesOnAfterTheHint) {
+    line().arrive(grmnFrame(), 6s);
+    line().arrive("\r\n" + burst(1), 1s);
+    for (int n = 2; n <= 3; ++n) line().arrive(burst(n), 1s);
+    line().press("x", 500ms);
+    run();
+    EXPECT_EQ(log(), set(rmc(1), gll(1), rmz(1)) + set(rmc(3), gll(2), rmz(2)));
     EXPECT_EQ(line().closed(), 1);
 }
 
@@ -410,7 +632,8 @@ TEST_F(Tracklog, EachSetReachesTheDiskBeforeTheNextLineIsRead) {
     });
     platform::Devices real{console, checking, clock};
     console.type("log.nme\r1");
-    realtimeTracklog(real, settings);
+    // The port's end is a hang-up, whose message waits for a key.
+    EXPECT_THROW(realtimeTracklog(real, settings), ScriptEnded);
     const std::uintmax_t setSize = set(rmc(2), gll(1), rmz(1)).size();
     // Saves at the RMC of bursts 2 and 4 (1 s a piece), each on disk
     // before the piece after it is taken.
