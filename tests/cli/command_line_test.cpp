@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -172,7 +173,11 @@ public:
             if (got > 0) seen_.append(buffer, static_cast<std::size_t>(got));
             if (seen_.find(text) != std::string::npos) return true;
             if (got <= 0) {
-                if (::waitpid(child, nullptr, WNOHANG | WNOWAIT) != 0) return false;
+                siginfo_t ended{};
+                if (::waitid(P_PID, static_cast<id_t>(child), &ended,
+                             WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                    ended.si_pid != 0)
+                    return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
@@ -266,6 +271,294 @@ TEST_F(CommandLine, EveryPairGivesTheMenusBytes) {
             EXPECT_NE(cli.err.find("out.TXT"), std::string::npos) << cli.err;
         }
     }
+}
+
+
+// --- usage, exit statuses, failure lines ----------------------------------
+
+TEST_F(CommandLine, HelpAndVersion) {
+    Ran help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"convert", "download", "log", "ports"})
+        EXPECT_NE(help.out.find(std::string("plotkeep ") + command), std::string::npos) << command;
+    EXPECT_EQ(run({"-h"}).out, help.out);
+    Ran version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "plotkeep 3.01\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    fs::current_path(dir.path());
+    const std::vector<std::vector<std::string>> cases = {
+        {"frobnicate"},
+        {"convert"},
+        {"convert", "a.nme"},                     // no --to
+        {"convert", "a.nme", "--to", "trk"},      // a pair the menu does not offer
+        {"convert", "a.nme", "--to", "gpx"},
+        {"convert", "a.nme", "--bogus"},
+        {"convert", "a.nme", "--to", "hst", "-j", "0"},
+        {"convert", "a.nme", "--to", "hst", "--aprs-range", "3"},
+        {"download"},
+        {"download", "track", "-o", "x.txt"},
+        {"download", "track", "-o", "x.plk", "--model", "12"},
+        {"log", "-o", "x.nme", "--interval", "3"},
+        {"log"},
+        {"ports", "extra"},
+    };
+    for (const auto& args : cases) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 2) << args.back();
+        EXPECT_TRUE(ran.err.starts_with("plotkeep: ")) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_EQ(ran.out, "");
+    }
+    Ran pair = run({"convert", "a.nme", "--to", "trk"});
+    EXPECT_NE(pair.err.find("nme to hst or txt"), std::string::npos) << pair.err;
+}
+
+TEST_F(CommandLine, ConversionFailuresNameTheFileAndTheReason) {
+    fs::current_path(dir.path());
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    Ran missing = run({"convert", "day1.nme", "--to", "hst"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.lastLine(), "plotkeep: convert: day1.nme: No such file or directory");
+    Ran same = run({"convert", "a.nme", "-o", "a.nme", "--from", "nme", "--to", "txt"});
+    EXPECT_EQ(same.status, 1) << same.err;
+    EXPECT_EQ(same.lastLine(), "plotkeep: convert: a.nme: the target is the source file");
+    EXPECT_EQ(readFile(at("a.nme")), fixture("convert/tracklog.nme"));
+    // One source failing leaves the others converted, and the status 1.
+    Ran some = run({"convert", "a.nme", "gone.nme", "--to", "txt"});
+    EXPECT_EQ(some.status, 1);
+    EXPECT_TRUE(fs::exists(at("a.txt")));
+    EXPECT_EQ(some.lastLine(), "plotkeep: convert: gone.nme: No such file or directory");
+}
+
+TEST_F(CommandLine, FullDiskKeepsTheOldTarget) {
+    plotkeep::testing::ScratchMount disk(at("small"), 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    writeFile(at("small/a.txt"), "old");
+    std::string big;
+    for (int i = 0; i < 40; ++i) big += fixture("convert/tracklog.nme");
+    writeFile(at("a.nme"), big);
+    disk.fillUpTo(4096);
+    Ran ran = run({"convert", at("a.nme").string(), "-o", at("small/a.txt").string()});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.lastLine(),
+              "plotkeep: convert: " + at("small/a.txt").string() + ": No space left on device");
+    EXPECT_EQ(readFile(at("small/a.txt")), "old");
+}
+
+// Names with spaces and UTF-8, several sources into a directory, -j.
+TEST_F(CommandLine, SeveralSourcesIntoADirectory) {
+    fs::create_directories(at("out dir"));
+    std::vector<std::string> args = {"convert", "--to", "txt", "-j", "3", "-o", at("out dir").string()};
+    for (const char* name : {"tag eins.nme", "zwei\xC3\xA4.NME", "drei.nme", "vier.nme"}) {
+        writeFile(at(name), fixture("convert/tracklog.nme"));
+        args.push_back(at(name).string());
+    }
+    Ran ran = run(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    for (const char* name : {"tag eins.txt", "zwei\xC3\xA4.txt", "drei.txt", "vier.txt"})
+        EXPECT_EQ(readFile(at("out dir") / name), golden("convert/tracklog.txt")) << name;
+}
+
+TEST_F(CommandLine, WorksWithEveryStandardDescriptorClosed) {
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    Child::Options closed;
+    closed.closeStandard = true;
+    Ran ran = run({"convert", at("a.nme").string(), "--to", "txt"}, closed);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(readFile(at("a.txt")), golden("convert/tracklog.txt"));
+    Ran failed = run({"convert", at("none.nme").string(), "--to", "txt"}, closed);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(fs::exists(at("none.txt")));
+}
+
+// A conversion long enough to be caught in the middle: the progress line
+// on a terminal says it has begun.
+class SignalMidConversion : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidConversion, KeepsTheOldTargetAndLeavesNoTemporaryFile) {
+    std::string big;
+    std::string log = fixture("convert/tracklog.nme");
+    while (big.size() < 60'000'000) big += log;
+    writeFile(at("big.nme"), big);
+    writeFile(at("big.hst"), "old");
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"convert", at("big.nme").string(), "--to", "hst"}), options);
+    ASSERT_TRUE(terminal.waitFor("%", child.pid())) << terminal.seen();
+    ::kill(child.pid(), GetParam());
+    Ran ran = child.wait();
+    if (ran.status == 0) GTEST_SKIP() << "the conversion ended before the signal came";
+    EXPECT_EQ(ran.signal, GetParam());
+    EXPECT_EQ(readFile(at("big.hst")), "old");
+    EXPECT_EQ(plotkeep::testing::namesIn(dir.path()),
+              (std::vector<std::string>{"big.hst", "big.nme"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion, ::testing::Values(SIGINT, SIGTERM));
+
+// --- the receiver ----------------------------------------------------------
+
+TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
+    {
+        SimProcess sim(garminReceiver({"--track", "120"}));
+        ASSERT_FALSE(sim.path().empty());
+        Ran trk = run({"download", "track", "--port", sim.path(), "-o", at("walk.trk").string()});
+        EXPECT_EQ(trk.status, 0) << trk.err;
+        EXPECT_EQ(trk.err, "");
+        EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+        Ran plk = run({"download", "track", "--port", sim.path(), "-o", at("walk.PLK").string()});
+        EXPECT_EQ(plk.status, 0) << plk.err;
+        Ran back = run({"convert", at("walk.PLK").string(), "-o", at("again.trk").string()});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(readFile(at("again.trk")), golden("gps/walk.trk"));
+    }
+    SimProcess sim(garminReceiver({"--product", "13", "--waypoints", "7"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran wpt = run({"download", "waypoints", "--port", sim.path(), "--model", "75", "-o",
+                   at("points.wpt").string()});
+    EXPECT_EQ(wpt.status, 0) << wpt.err;
+    EXPECT_EQ(readFile(at("points.wpt")), golden("gps/points.wpt"));
+}
+
+// Without --port, the COM1 link of the current directory, as in the menu.
+TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
+    SimProcess sim(garminReceiver({"--track", "120"}));
+    ASSERT_FALSE(sim.path().empty());
+    fs::create_symlink(sim.path(), at("COM1"));
+    fs::current_path(dir.path());
+    Ran ran = run({"download", "track", "-o", "walk.trk"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+}
+
+TEST_F(CommandLine, PortFailuresSayWhatToDo) {
+    Ran missing = run({"download", "track", "--port", "/dev/ttyNONE9", "-o", at("t.trk").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory");
+    EXPECT_FALSE(fs::exists(at("t.trk")));
+
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    {
+        int other = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        Ran held = run({"log", "--port", sim.path(), "-o", at("t.nme").string()});
+        ::close(other);
+        EXPECT_EQ(held.status, 1);
+        EXPECT_TRUE(held.lastLine().ends_with("; Port in use by another program")) << held.err;
+        EXPECT_TRUE(held.lastLine().starts_with("plotkeep: log: " + sim.path() + ": ")) << held.err;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "the permission case needs root to become nobody";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    ::chmod(sim.path().c_str(), 0600);
+    Ran denied = Child({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        PLOTKEEP_BINARY, "download", "track", "--port", sim.path(), "-o",
+                        "/tmp/plotkeep-cli-never.trk"},
+                       {})
+                     .wait();
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.lastLine(), "plotkeep: download: " + sim.path() +
+                                     ": Permission denied; No permission: join group dialout");
+}
+
+TEST_F(CommandLine, DownloadFromAReceiverInNmeaMode) {
+    SimProcess sim(nmeaReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    writeFile(at("t.trk"), "old");
+    Ran ran = run({"download", "track", "--port", sim.path(), "-o", at("t.trk").string()});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(ran.lastLine().starts_with("plotkeep: download: " + sim.path() + ": ")) << ran.err;
+    EXPECT_EQ(readFile(at("t.trk")), "old");
+}
+
+class SignalMidDownload : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidDownload, KeepsTheOldTarget) {
+    SimProcess sim(garminReceiver({"--track", "3000", "--baud", "9600"}));
+    ASSERT_FALSE(sim.path().empty());
+    writeFile(at("slow.trk"), "old");
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"download", "track", "--port", sim.path(), "-o", at("slow.trk").string()}),
+                options);
+    ASSERT_TRUE(terminal.waitFor("records)", child.pid())) << terminal.seen();
+    ::kill(child.pid(), GetParam());
+    Ran ran = child.wait();
+    EXPECT_EQ(ran.signal, GetParam());
+    EXPECT_EQ(readFile(at("slow.trk")), "old");
+    EXPECT_EQ(plotkeep::testing::namesIn(dir.path()), (std::vector<std::string>{"slow.trk"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidDownload, ::testing::Values(SIGINT, SIGTERM));
+
+// Lines of a log, each ended by CR LF, counted.
+std::size_t linesIn(const std::string& text) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    return lines;
+}
+
+TEST_F(CommandLine, LogForADurationKeepsWholeSets) {
+    SimProcess sim(nmeaReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "5", "-o", at("day.nme").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::string log = readFile(at("day.nme"));
+    EXPECT_GE(linesIn(log), 3u);
+    EXPECT_EQ(linesIn(log) % 3, 0u) << log;
+    EXPECT_TRUE(log.ends_with("\r\n"));
+}
+
+class SignalMidLog : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidLog, EndsTheLogWithItsWholeSets) {
+    SimProcess sim(nmeaReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"log", "--port", sim.path(), "-o", at("day.nme").string()}), options);
+    ASSERT_TRUE(terminal.waitFor("2 sets saved", child.pid())) << terminal.seen();
+    ::kill(child.pid(), GetParam());
+    Ran ran = child.wait();
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::string log = readFile(at("day.nme"));
+    EXPECT_GE(linesIn(log), 6u);
+    EXPECT_EQ(linesIn(log) % 3, 0u) << log;
+    EXPECT_TRUE(log.ends_with("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidLog, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
+    SimProcess sim(nmeaReceiver({"--grmn-frames"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": GPS sends GRMN: set it to NMEA 4800"),
+              std::string::npos)
+        << ran.err;
+}
+
+TEST_F(CommandLine, PortsListsComOneAndComTwo) {
+    fs::current_path(dir.path());
+    fs::create_symlink("/dev/null", at("COM1"));
+    Ran ran = run({"ports"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("COM1: the link COM1 here, to /dev/null"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("COM2: /dev/ttyS1"), std::string::npos) << ran.out;
 }
 
 }  // namespace
