@@ -45,7 +45,7 @@ void joinInto(std::string& line, std::initializer_list<std::string_view> parts) 
 void finish(platform::Console& console, int lineEnds, std::string_view message) {
     console.beep();
     for (int i = 0; i < lineEnds; ++i) console.writeLine();
-    console.writeLine(message);
+    console.writeMessage(message);
     platform::waitForAnyKey(console);
 }
 

@@ -237,13 +237,38 @@ void writeLabel(platform::OutputFile& map, std::string_view line, std::string_vi
     map.writeLine(range);
 }
 
+// Whether the file of this name holds a note as this converter writes one:
+// the three fixed lines, then one MAPLIST line ending in a comma, each with
+// CR LF, and nothing else. A file that cannot be read is no note.
+bool isNoteFile(const std::string& name) {
+    // Far more than a note of the longest map name the system takes.
+    constexpr std::size_t kMaxNoteSize = 8192;
+    std::string bytes(kMaxNoteSize + 1, '\0');
+    try {
+        platform::InputFile file(name);
+        bytes.resize(file.read(bytes.data(), bytes.size()));
+    } catch (const platform::FileError&) {
+        return false;
+    }
+    std::string_view rest = bytes;
+    for (std::string_view line : kNoteLines) {
+        if (!rest.starts_with(line) || !rest.substr(line.size()).starts_with("\r\n")) return false;
+        rest.remove_prefix(line.size() + 2);
+    }
+    if (!rest.ends_with(",\r\n")) return false;
+    rest.remove_suffix(2);
+    return rest.find_first_of("\r\n") == std::string_view::npos;
+}
+
 // The note file is named after the map: the map's name without its last
 // three characters, then "TXT" ("route.map" gives "route.TXT"). That name is
-// not taken when it would be the map itself ("x.TXT"), the source, or reach
+// not taken when it would be the map itself ("x.TXT"), the source, a file
+// that is not a note written here (a GARtrip "ROUTE.TXT", say), or reach
 // into the directory of a map whose file name is shorter than three
 // characters; ".TXT" is then added to the whole map name instead, as often
-// as it takes to name neither ("x.TXT" gives "x.TXT.TXT"). So the note
-// never overwrites the map or the source.
+// as it takes to name none of them ("x.TXT" gives "x.TXT.TXT"). So the note
+// replaces only an earlier note, never the map, the source or a file of
+// the user's.
 std::string noteFileName(const std::string& mapName, const platform::FileIdentity& source) {
     platform::FileIdentity map{};
     bool mapExists = platform::identityOf(mapName, map);
@@ -251,7 +276,7 @@ std::string noteFileName(const std::string& mapName, const platform::FileIdentit
         platform::FileIdentity identity{};
         if (name == mapName) return true;
         if (!platform::identityOf(name, identity)) return false;
-        return identity == source || (mapExists && identity == map);
+        return identity == source || (mapExists && identity == map) || !isNoteFile(name);
     };
     std::size_t fileNameLength = mapName.size() - (mapName.rfind('/') + 1);
     std::string name;
