@@ -18,6 +18,7 @@
 
 #include "cli/commands.h"
 #include "cli/texts.h"
+#include "convert/gpx.h"
 #include "convert/jobs.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
@@ -31,30 +32,42 @@ using convert::Conversion;
 constexpr std::string_view kCommand = "convert";
 
 // The formats by the extension of their files.
-constexpr std::string_view kFormats[] = {"plk", "trk", "wpt", "nme", "grm", "hst", "map", "txt"};
-constexpr std::string_view kSourceFormats[] = {"plk", "trk", "nme", "grm"};
-constexpr std::string_view kTargetFormats[] = {"trk", "nme", "hst", "map", "txt", "plk", "wpt"};
+constexpr std::string_view kFormats[] = {"plk", "trk", "wpt", "nme", "grm",
+                                         "hst", "map", "txt", "gpx"};
+constexpr std::string_view kSourceFormats[] = {"plk", "trk", "wpt", "nme", "grm", "gpx"};
+constexpr std::string_view kTargetFormats[] = {"trk", "nme", "hst", "map", "txt",
+                                               "plk", "wpt", "gpx"};
 
-// Every pair the conversion menu offers.
+// Every pair the conversion menu offers, and those of GPX, which only the
+// command line reaches.
 struct Pair {
     std::string_view from;
     std::string_view to;
-    Conversion conversion;
+    Conversion conversion{};
+    convert::GpxSummary (*gpx)(const convert::GpxJob&) = nullptr;
+    bool waypoints = false;  // takes --waypoints
 };
 constexpr Pair kPairs[] = {
-    {"plk", "trk", Conversion::plkToPcx5},     {"plk", "nme", Conversion::plkToNmea},
-    {"plk", "hst", Conversion::plkToAprs},     {"trk", "hst", Conversion::pcx5ToAprs},
-    {"trk", "nme", Conversion::pcx5ToNmea},    {"nme", "hst", Conversion::nmeaToAprs},
-    {"nme", "txt", Conversion::nmeaToGartrip}, {"grm", "map", Conversion::mapToAprs},
+    {"plk", "trk", Conversion::plkToPcx5},
+    {"plk", "nme", Conversion::plkToNmea},
+    {"plk", "hst", Conversion::plkToAprs, nullptr, true},
+    {"trk", "hst", Conversion::pcx5ToAprs, nullptr, true},
+    {"trk", "nme", Conversion::pcx5ToNmea},
+    {"nme", "hst", Conversion::nmeaToAprs},
+    {"nme", "txt", Conversion::nmeaToGartrip},
+    {"grm", "map", Conversion::mapToAprs},
+    {"plk", "gpx", {}, convert::convertPlkToGpx, true},
+    {"trk", "gpx", {}, convert::convertPcx5TrackToGpx, true},
+    {"wpt", "gpx", {}, convert::convertPcx5WaypointsToGpx},
+    {"nme", "gpx", {}, convert::convertNmeaToGpx},
+    {"gpx", "plk", {}, convert::convertGpxToPlk},
+    {"gpx", "trk", {}, convert::convertGpxToPcx5Track},
+    {"gpx", "wpt", {}, convert::convertGpxToPcx5Waypoints},
+    {"gpx", "nme", {}, convert::convertGpxToNmea},
 };
 
-bool takesWaypoints(Conversion conversion) {
-    return conversion == Conversion::plkToAprs || conversion == Conversion::pcx5ToAprs;
-}
-
-bool usesSettings(Conversion conversion) {
-    return takesWaypoints(conversion) || conversion == Conversion::nmeaToAprs ||
-           conversion == Conversion::mapToAprs;
+bool usesSettings(const Pair& pair) {
+    return pair.gpx == nullptr && (pair.to == "hst" || pair.to == "map");
 }
 
 bool isOneOf(std::string_view value, std::span<const std::string_view> values) {
@@ -92,10 +105,10 @@ std::string formatOfName(const std::string& path) {
     return isOneOf(extension, kFormats) ? extension : std::string();
 }
 
-std::optional<Conversion> conversionOf(std::string_view from, std::string_view to) {
+const Pair* pairOf(std::string_view from, std::string_view to) {
     for (const Pair& pair : kPairs)
-        if (pair.from == from && pair.to == to) return pair.conversion;
-    return std::nullopt;
+        if (pair.from == from && pair.to == to) return &pair;
+    return nullptr;
 }
 
 [[noreturn]] void usage(const std::string& text) {
@@ -122,7 +135,7 @@ std::string rangeOption(const ParsedOptions& options, const std::string& fallbac
 }
 
 struct Job {
-    Conversion conversion;
+    const Pair* pair;
     convert::ConversionFiles files;
 };
 
@@ -138,13 +151,13 @@ std::vector<Job> jobsOf(const ParsedOptions& options) {
     if (const std::string* value = options.value("from")) {
         from = lowered(*value);
         if (!isOneOf(from, kSourceFormats))
-            usage("--from takes plk, trk, nme or grm, not '" + *value + "'");
+            usage("--from takes plk, trk, wpt, nme, grm or gpx, not '" + *value + "'");
     }
     std::string to;
     if (const std::string* value = options.value("to")) {
         to = lowered(*value);
         if (!isOneOf(to, kTargetFormats))
-            usage("--to takes trk, nme, hst, map, txt, plk or wpt, not '" + *value + "'");
+            usage("--to takes trk, nme, hst, map, txt, plk, wpt or gpx, not '" + *value + "'");
     }
 
     // -o: the target of one source, or the directory of the targets.
@@ -168,13 +181,15 @@ std::vector<Job> jobsOf(const ParsedOptions& options) {
     for (const std::string& source : sources) {
         std::string kind = from.empty() ? formatOfName(source) : from;
         if (kind.empty()) usage("cannot tell the format of " + source + " from its name: give --from");
-        std::optional<Conversion> conversion = conversionOf(kind, to);
-        if (!conversion)
+        const Pair* pair = pairOf(kind, to);
+        if (pair == nullptr)
             usage("no conversion from " + kind + " to " + to + " (" + source + "); " +
                   std::string(text::kPairs));
-        if (waypoints != nullptr && !takesWaypoints(*conversion))
-            usage("--waypoints goes with plk or trk to hst, not " + kind + " to " + to);
-        Job job{*conversion, {source, {}, waypoints != nullptr ? *waypoints : std::string()}};
+        if (waypoints != nullptr && !pair->waypoints)
+            usage("--waypoints goes with plk or trk to hst or gpx, not " + kind + " to " + to);
+        if (options.has("routes") && pair->to != "wpt")
+            usage("--routes goes with gpx to wpt, not " + kind + " to " + to);
+        Job job{pair, {source, {}, waypoints != nullptr ? *waypoints : std::string()}};
         if (output != nullptr && !intoDirectory) {
             job.files.target = *output;
         } else {
@@ -304,13 +319,37 @@ std::string failureText(const platform::FileError& failure, const Job& job) {
     return std::string(what) + " (" + files.source + ")";
 }
 
+// A GPX conversion, told as the others are: its notices, and what it
+// left out.
+bool runGpxJob(const Job& job, bool routes, JobReport& report, Shared& shared) {
+    Messages& messages = shared.messages();
+    convert::GpxJob gpx;
+    gpx.source = job.files.source;
+    gpx.target = job.files.target;
+    gpx.waypoints = job.files.waypoints;
+    gpx.routes = routes;
+    gpx.betweenReads = [&] { report.beforeRead(0); };
+    gpx.notice = [&](const std::string& text) { messages.notice(job.files.target + ": " + text); };
+    gpx.progress = [&](long long points) { report.dot(points); };
+    convert::GpxSummary summary = job.pair->gpx(gpx);
+    shared.jobDone();
+    if (summary.noPositionSentence) {
+        messages.failure(job.files.source + ": " + std::string(text::kNoPositionSentence));
+        return false;
+    }
+    for (const std::string& line : convert::summaryLines(summary))
+        messages.notice(job.files.target + ": " + line);
+    return true;
+}
+
 // Runs one job; false when it failed (and said why).
-bool runJob(const Job& job, const formats::Settings& settings, Shared& shared) {
+bool runJob(const Job& job, bool routes, const formats::Settings& settings, Shared& shared) {
     Messages& messages = shared.messages();
     JobReport report(shared, job.files.source);
     try {
+        if (job.pair->gpx != nullptr) return runGpxJob(job, routes, report, shared);
         convert::ConversionResult result =
-            convert::runConversion(job.conversion, job.files, settings, report);
+            convert::runConversion(job.pair->conversion, job.files, settings, report);
         shared.jobDone();
         switch (result.ending) {
             case convert::ConversionEnding::noPositionSentence:
@@ -339,8 +378,8 @@ bool runJob(const Job& job, const formats::Settings& settings, Shared& shared) {
 // Runs the jobs, parallel of them at once, each on a thread of its own
 // (the calling thread is one of them). A signal ends all of them; a fault
 // of the program stops the others from starting more and is thrown again.
-bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, const formats::Settings& settings,
-             Shared& shared) {
+bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, bool routes,
+             const formats::Settings& settings, Shared& shared) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> allDone{true};
     std::exception_ptr fault;
@@ -350,7 +389,7 @@ bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, const formats::
             std::size_t i = next++;
             if (i >= jobs.size()) return;
             try {
-                if (!runJob(jobs[i], settings, shared)) allDone = false;
+                if (!runJob(jobs[i], routes, settings, shared)) allDone = false;
             } catch (const platform::Terminated&) {
                 return;
             } catch (...) {
@@ -385,7 +424,7 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
 
     formats::Settings settings = formats::defaultSettings();
     bool needsSettings = std::any_of(jobs.begin(), jobs.end(),
-                                     [](const Job& job) { return usesSettings(job.conversion); });
+                                     [](const Job& job) { return usesSettings(*job.pair); });
     std::string track = symbolOption(options, "aprs-track-char", "");
     std::string waypoint = symbolOption(options, "aprs-waypoint-char", "");
     std::string range = rangeOption(options, "");
@@ -405,7 +444,7 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     // thread leaves them to the watch.
     platform::SignalWatch signals;
     Shared shared(signals, messages, jobs.size());
-    bool done = runJobs(jobs, parallel, settings, shared);
+    bool done = runJobs(jobs, parallel, options.has("routes"), settings, shared);
     messages.line().clear();
     return done ? 0 : 1;
 }

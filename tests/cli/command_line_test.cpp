@@ -274,6 +274,17 @@ TEST_F(CommandLine, EveryPairGivesTheMenusBytes) {
 }
 
 
+// GPX is reached only from here: PLK to GPX and back gives the same bytes.
+TEST_F(CommandLine, PlkThroughGpxAndBack) {
+    const std::string plk = convert::testkit::plkFile(convert::testkit::straightTrack(500));
+    writeFile(at("in.plk"), plk);
+    Ran there = run({"convert", at("in.plk").string(), "--to", "gpx"});
+    EXPECT_EQ(there.status, 0) << there.err;
+    Ran back = run({"convert", at("in.gpx").string(), "-o", at("back.plk").string()});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(readFile(at("back.plk")), plk);
+}
+
 // --- usage, exit statuses, failure lines ----------------------------------
 
 TEST_F(CommandLine, HelpAndVersion) {
@@ -296,7 +307,8 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
         {"convert"},
         {"convert", "a.nme"},                     // no --to
         {"convert", "a.nme", "--to", "trk"},      // a pair the menu does not offer
-        {"convert", "a.nme", "--to", "gpx"},
+        {"convert", "a.nme", "--to", "kml"},
+        {"convert", "a.nme", "--to", "gpx", "--routes"},
         {"convert", "a.nme", "--bogus"},
         {"convert", "a.nme", "--to", "hst", "-j", "0"},
         {"convert", "a.nme", "--to", "hst", "--aprs-range", "3"},
