@@ -3,6 +3,7 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
 #include "formats/line_text.h"
@@ -58,17 +59,13 @@ private:
 
 }  // namespace
 
-void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings) {
-    FileNames names =
-        askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
-
-    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(console));
+ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Settings& settings,
+                            ConversionReport& report) {
+    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(report));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
 
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     HistoryRecords rmc(*target, settings.aprs1);
     long long written = readRecordPass(*source, formats::SentenceType::rmc, dots, rmc);
@@ -76,7 +73,7 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     // Only a file without RMC records is read again for GLL ones; the
     // dot counter still stands at 0 and the altitude at its start value.
     if (written == 0) {
-        source.emplace(names.source, takingSignals(console));
+        source.emplace(names.source, takingSignals(report));
         refuseTargetThatIsSource(names.target, {&*source});
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.
@@ -86,8 +83,16 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     }
     source.reset();
     target->close();
+    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+}
 
-    finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
+void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings) {
+    FileNames names =
+        askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
+
+    ScreenReport report(console, 2);
+    ConversionResult result = nmeaToAprs({names.source, names.target}, settings, report);
+    finish(console, 2, closingMessageOf(result.ending));
 }
 
 }  // namespace plotkeep::convert

@@ -5,6 +5,7 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
 #include "formats/line_text.h"
@@ -162,18 +163,13 @@ void writeHeader(platform::OutputFile& target) {
 
 }  // namespace
 
-void convertNmeaToGartrip(platform::Console& console) {
-    FileNames names =
-        askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
-
-    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(console));
+ConversionResult nmeaToGartrip(const ConversionFiles& names, ConversionReport& report) {
+    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(report));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
     writeHeader(*target);
 
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     GartripRecords rmc(*target);
     long long written = readRecordPass(*source, formats::SentenceType::rmc, dots, rmc);
@@ -181,7 +177,7 @@ void convertNmeaToGartrip(platform::Console& console) {
     // Only a file without usable RMC records is read again for GLL ones; the
     // dot counter still stands at 0, the altitude at "0".
     if (written == 0) {
-        source.emplace(names.source, takingSignals(console));
+        source.emplace(names.source, takingSignals(report));
         refuseTargetThatIsSource(names.target, {&*source});
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.
@@ -192,8 +188,16 @@ void convertNmeaToGartrip(platform::Console& console) {
     }
     source.reset();
     target->close();
+    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+}
 
-    finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
+void convertNmeaToGartrip(platform::Console& console) {
+    FileNames names =
+        askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
+
+    ScreenReport report(console, 2);
+    ConversionResult result = nmeaToGartrip({names.source, names.target}, report);
+    finish(console, 2, closingMessageOf(result.ending));
 }
 
 }  // namespace plotkeep::convert

@@ -22,7 +22,9 @@
 #include <string>
 #include <string_view>
 
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -167,8 +169,9 @@ void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
-             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out)
-        : console_(devices.console),
+             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
+             DownloadReport& report)
+        : report_(report),
           choice_(choice),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
@@ -192,7 +195,7 @@ public:
             const Packet& packet = link_.readPacket();
             if (packet.id == pid::kTransferComplete) break;
             ++recordCounter_;
-            showProgress(console_, recordCounter_, expectedRecords_);
+            report_.progress(recordCounter_, expectedRecords_);
             store(packet);
         }
         link_.send(packets_.ackTransferComplete);
@@ -224,7 +227,7 @@ private:
         link_.send(isData ? packets_.ackData : acknowledgement(packet.id));
     }
 
-    Console& console_;
+    DownloadReport& report_;
     DownloadChoice choice_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;
@@ -235,24 +238,19 @@ private:
     bool headerWritten_ = false;
 };
 
-// How an exchange ended: with its file whole and in place, or cut short.
-struct Ending {
-    enum class Kind { whole, refusedCount, stopped };
-    Kind kind = Kind::whole;
-    LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;  // for stopped
-};
+using Ending = DownloadEnding;
 
-// Runs the exchange into fileName, shown as target, and puts the file in
-// place once it is whole. Every other way out drops the file before this
-// returns: an old file of that name stays as it was, and no file is open or
-// left behind while the message is up. A refused count is no exception; an
+// Runs the exchange into fileName and puts the file in place once it is
+// whole. Every other way out drops the file before this returns: an old
+// file of that name stays as it was, and no file is open or left behind
+// while the message is up. A refused count is no exception; an
 // empty file in place of the user's would lose it for nothing.
 Ending receive(platform::Devices& devices, DownloadChoice choice,
                std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
-               platform::WriteMode mode, const std::string& target) {
+               platform::WriteMode mode, DownloadReport& report) {
     platform::OutputFile out(fileName, mode);
-    showHeader(devices.console, choice, target);
-    Download download(devices, choice, std::move(port), out);
+    report.started();
+    Download download(devices, choice, std::move(port), out, report);
     try {
         if (!download.run()) return {Ending::Kind::refusedCount};
     } catch (const LinkStopped& stop) {
@@ -263,7 +261,38 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return {};
 }
 
+// The menu's header and percentage.
+class DownloadScreen : public DownloadReport {
+public:
+    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target)
+        : console_(console), choice_(choice), target_(target) {}
+    void started() override { showHeader(console_, choice_, target_); }
+    void progress(unsigned received, unsigned expected) override {
+        showProgress(console_, received, expected);
+    }
+
+private:
+    Console& console_;
+    DownloadChoice choice_;
+    const std::string& target_;
+};
+
 }  // namespace
+
+DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platform::SerialPort> port,
+                              DownloadChoice choice, const std::string& target,
+                              DownloadReport& report, convert::ConversionReport& conversion) {
+    // A PCX5 track is received into a PLK file of its own and converted.
+    std::optional<platform::TemporaryFile> received;
+    if (choice == DownloadChoice::TrackPcx5) received.emplace();
+    Ending ending = received ? receive(devices, choice, std::move(port), received->name(),
+                                       platform::WriteMode::direct, report)
+                             : receive(devices, choice, std::move(port), target,
+                                       platform::WriteMode::replaceWhenComplete, report);
+    if (ending.kind == Ending::Kind::whole && received)
+        convert::plkToPcx5({received->name(), target}, conversion);
+    return ending;
+}
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -275,14 +304,9 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     if (!port) return;
 
     std::string target = askTarget(console, *choice);
-    // A PCX5 track is received into a PLK file of its own and converted.
-    std::optional<platform::TemporaryFile> received;
-    if (*choice == DownloadChoice::TrackPcx5) received.emplace();
-    Ending ending = received ? receive(devices, *choice, std::move(port), received->name(),
-                                       platform::WriteMode::direct, target)
-                             : receive(devices, *choice, std::move(port), target,
-                                       platform::WriteMode::replaceWhenComplete, target);
-    if (ending.kind != Ending::Kind::whole) received.reset();
+    DownloadScreen screen(console, *choice, target);
+    convert::ScreenReport conversion(console, 2);
+    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, conversion);
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -300,8 +324,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         case Ending::Kind::whole:
             break;
     }
-    if (received) {
-        convert::convertDownloadedTrack(console, received->name(), target);
+    if (*choice == DownloadChoice::TrackPcx5) {
+        convert::finish(console, 3, text::kDownloadComplete);
         return;
     }
     showMessage(console, text::kDownloadComplete);
