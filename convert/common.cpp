@@ -5,12 +5,6 @@
 
 namespace plotkeep::convert {
 
-void ProgressDots::start() { console_.write(text::kConverting); }
-
-void ProgressDots::dotIfDue() {
-    if (counter_ == 0) console_.write(".");
-}
-
 FileNames askFileNames(platform::Console& console, std::string_view title,
                        std::string_view sourcePrompt, std::string_view targetPrompt) {
     console.clear();
@@ -51,7 +45,7 @@ void joinInto(std::string& line, std::initializer_list<std::string_view> parts) 
 void finish(platform::Console& console, int lineEnds, std::string_view message) {
     console.beep();
     for (int i = 0; i < lineEnds; ++i) console.writeLine();
-    console.writeLine(message);
+    console.writeMessage(message);
     platform::waitForAnyKey(console);
 }
 

@@ -6,6 +6,7 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/texts.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
@@ -236,13 +237,38 @@ void writeLabel(platform::OutputFile& map, std::string_view line, std::string_vi
     map.writeLine(range);
 }
 
+// Whether the file of this name holds a note as this converter writes one:
+// the three fixed lines, then one MAPLIST line ending in a comma, each with
+// CR LF, and nothing else. A file that cannot be read is no note.
+bool isNoteFile(const std::string& name) {
+    // Far more than a note of the longest map name the system takes.
+    constexpr std::size_t kMaxNoteSize = 8192;
+    std::string bytes(kMaxNoteSize + 1, '\0');
+    try {
+        platform::InputFile file(name);
+        bytes.resize(file.read(bytes.data(), bytes.size()));
+    } catch (const platform::FileError&) {
+        return false;
+    }
+    std::string_view rest = bytes;
+    for (std::string_view line : kNoteLines) {
+        if (!rest.starts_with(line) || !rest.substr(line.size()).starts_with("\r\n")) return false;
+        rest.remove_prefix(line.size() + 2);
+    }
+    if (!rest.ends_with(",\r\n")) return false;
+    rest.remove_suffix(2);
+    return rest.find_first_of("\r\n") == std::string_view::npos;
+}
+
 // The note file is named after the map: the map's name without its last
 // three characters, then "TXT" ("route.map" gives "route.TXT"). That name is
-// not taken when it would be the map itself ("x.TXT"), the source, or reach
+// not taken when it would be the map itself ("x.TXT"), the source, a file
+// that is not a note written here (a GARtrip "ROUTE.TXT", say), or reach
 // into the directory of a map whose file name is shorter than three
 // characters; ".TXT" is then added to the whole map name instead, as often
-// as it takes to name neither ("x.TXT" gives "x.TXT.TXT"). So the note
-// never overwrites the map or the source.
+// as it takes to name none of them ("x.TXT" gives "x.TXT.TXT"). So the note
+// replaces only an earlier note, never the map, the source or a file of
+// the user's.
 std::string noteFileName(const std::string& mapName, const platform::FileIdentity& source) {
     platform::FileIdentity map{};
     bool mapExists = platform::identityOf(mapName, map);
@@ -250,7 +276,7 @@ std::string noteFileName(const std::string& mapName, const platform::FileIdentit
         platform::FileIdentity identity{};
         if (name == mapName) return true;
         if (!platform::identityOf(name, identity)) return false;
-        return identity == source || (mapExists && identity == map);
+        return identity == source || (mapExists && identity == map) || !isNoteFile(name);
     };
     std::size_t fileNameLength = mapName.size() - (mapName.rfind('/') + 1);
     std::string name;
@@ -283,16 +309,11 @@ std::string maplistLine(const std::string& mapName, const MapFrame& frame) {
 
 }  // namespace
 
-void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
-    console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitleMapToAprs);
-    console.moveTo(6, 1);
-    std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
-    console.writeLine();
-    std::string mapName = platform::promptLine(console, text::kMapTargetMap);
-
-    std::optional<platform::InputFile> source(std::in_place, sourceName, takingSignals(console));
+ConversionResult pcx5MapToAprs(const ConversionFiles& files, const formats::Settings& settings,
+                               ConversionReport& report) {
+    const std::string& sourceName = files.source;
+    const std::string& mapName = files.target;
+    std::optional<platform::InputFile> source(std::in_place, sourceName, takingSignals(report));
     const platform::FileIdentity sourceIdentity = source->identity();
     // The passes read the file by its name from its first line each time.
     // Each must read what the extent pass read, or the points and labels
@@ -304,13 +325,12 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         source.reset();
     };
     auto startPass = [&] {
-        source.emplace(sourceName, takingSignals(console));
+        source.emplace(sourceName, takingSignals(report));
         source->requireStamp(sourceStamp);
     };
     refuseTargetThatIsSource(mapName, {&*source});
     platform::OutputFile map(mapName);
-    for (int i = 0; i < 4; ++i) console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
 
     // Extent pass: the edges and the number of the track points.
@@ -360,26 +380,53 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         endPass();
     }
     map.close();
-
-    console.beep();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(extent.points > kMaxPoints ? text::kPointsReduced
-                      : labels == kMaxLabels     ? text::kLabelsReduced
-                                                 : text::kConversionComplete);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kNote);
-    console.writeLine(text::kAddToMaplist);
+    const ConversionEnding ending = extent.points > kMaxPoints ? ConversionEnding::pointsReduced
+                                    : labels == kMaxLabels     ? ConversionEnding::labelsReduced
+                                                               : ConversionEnding::complete;
+    report.targetWritten(ending);
 
     std::string noteName = noteFileName(mapName, sourceIdentity);
     platform::OutputFile note(noteName);
     for (std::string_view noteLine : kNoteLines) note.writeLine(noteLine);
     note.writeLine(maplistLine(mapName, frame));
     note.close();
+    return {ending, noteName};
+}
 
+namespace {
+
+// The closing lines stand on the screen before the note is written, so that
+// a note that cannot be written shows its failure under them.
+class MapScreenReport : public ScreenReport {
+public:
+    explicit MapScreenReport(platform::Console& console) : ScreenReport(console, 4) {}
+    void targetWritten(ConversionEnding ending) override {
+        console_.beep();
+        console_.writeLine();
+        console_.writeLine();
+        console_.writeLine(closingMessageOf(ending));
+        console_.writeLine();
+        console_.writeLine();
+        console_.writeLine(text::kNote);
+        console_.writeLine(text::kAddToMaplist);
+    }
+};
+
+}  // namespace
+
+void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitleMapToAprs);
+    console.moveTo(6, 1);
+    std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
+    console.writeLine();
+    std::string mapName = platform::promptLine(console, text::kMapTargetMap);
+
+    MapScreenReport report(console);
+    ConversionResult result = pcx5MapToAprs({sourceName, mapName}, settings, report);
     console.write(text::kSeeContentOf);
-    console.write(noteName);
+    console.write(result.note);
     console.writeLine(text::kSeeContentEnd);
     platform::waitForAnyKey(console);
 }

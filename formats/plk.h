@@ -16,7 +16,9 @@
 //
 // One unit is 90/3FFFFFh degree of latitude or 180/7FFFFFh of longitude.
 // The record holds the raw bytes as stored; formatPoint (point_text.h) makes
-// the texts and takes any latitude of 400000h or more as south.
+// the texts. It reads the latitude 400000h, which a receiver's 90 degrees
+// north (2^30 semicircles) gives, as the pole, and any latitude above it as
+// south.
 //
 // The end marker is eleven "0" characters (30h), a point at 303030h that no
 // receiver sends. Nothing after the marker is read. A file cut short (an

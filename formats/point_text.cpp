@@ -12,6 +12,12 @@ namespace {
 // A hemisphere's magnitudes run from 0 up to the full scale, which stands
 // for 90 degrees of latitude or 180 of longitude. A stored value at or above
 // the limit lies on the other side, as the complement of its magnitude.
+//
+// A receiver's 90 degrees north is 2^30 semicircles, whose upper three bytes
+// are 400000h: the limit itself, which as the complement of its magnitude
+// would read 270 degrees south. Latitude takes it as the pole. (The limit
+// of longitude, 800000h, is 180 degrees west, the same meridian as 180 east,
+// and reads so as it stands.)
 struct Axis {
     std::uint32_t fullScale;
     std::uint32_t limit;
@@ -19,10 +25,11 @@ struct Axis {
     int degreeDigits;
     char positive;
     char negative;
+    bool limitIsFullScale;
 };
 
-constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S'};
-constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W'};
+constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S', true};
+constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W', false};
 constexpr std::uint32_t kComplementBase = 0xFFFFFF;
 
 // Minutes are kept to five decimals.
@@ -65,8 +72,9 @@ char* putDigit(char* at, std::uint32_t value) {
 // The axis is a template argument so that its divisions are by constants.
 template <const Axis& axis>
 char* putPosition(char* at, std::uint32_t raw) {
-    const bool positive = raw < axis.limit;
-    const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
+    const bool atLimit = axis.limitIsFullScale && raw == axis.limit;
+    const bool positive = raw < axis.limit || atLimit;
+    const std::uint64_t magnitude = atLimit ? axis.fullScale : positive ? raw : kComplementBase - raw;
     // The whole position in units of 0.00001 minute, truncated once: the
     // same digits as degrees and minutes each cut from the exact value.
     const auto units = static_cast<std::uint32_t>(magnitude * axis.degreesAtFullScale *
@@ -105,6 +113,25 @@ void putDate(char* date, std::uint32_t days) {
     at = std::copy(name, name + 3, at);
     *at++ = '-';
     putTwoDigits(at, static_cast<std::uint32_t>(static_cast<int>(day.year()) % 100));
+}
+
+// "N4812.34567" from units of 0.00001 minute, the sign giving the hemisphere.
+// Returns the end of the text.
+char* putMinuteUnits(char* at, std::int64_t units, int degreeDigits, char positive,
+                     char negative) {
+    const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units)
+                                              : static_cast<std::uint64_t>(units);
+    const auto degrees = static_cast<std::uint32_t>(magnitude / kDegreeUnits);
+    const auto minutes = static_cast<std::uint32_t>(magnitude % kDegreeUnits / kMinuteUnits);
+    const auto decimals = static_cast<std::uint32_t>(magnitude % kMinuteUnits);
+    *at++ = units < 0 ? negative : positive;
+    if (degreeDigits == 3 || degrees >= 100) at = putDigit(at, degrees / 100 % 10);
+    at = putTwoDigits(at, degrees % 100);
+    at = putTwoDigits(at, minutes);
+    *at++ = '.';
+    at = putDigit(at, decimals / 10000);
+    at = putTwoDigits(at, decimals % 10000 / 100);
+    return putTwoDigits(at, decimals % 100);
 }
 
 }  // namespace
@@ -151,6 +178,33 @@ const PointText& PointFormatter::format(const std::array<std::uint8_t, 3>& latit
     putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude));
     putTime(littleEndian(time));
     return text_;
+}
+
+PointText pointTextOf(std::int64_t latitude, std::int64_t longitude, const CivilTime* time) {
+    PointText text;
+    char* latitudeEnd = putMinuteUnits(text.latitude_.data(), latitude, 2, 'N', 'S');
+    text.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text.latitude_.data());
+    putMinuteUnits(text.longitude_.data(), longitude, 3, 'E', 'W');
+    if (time == nullptr) {
+        constexpr std::string_view kNoDate = "00-JAN-00";
+        constexpr std::string_view kNoTime = "00:00:00";
+        kNoDate.copy(text.date_.data(), kNoDate.size());
+        kNoTime.copy(text.time_.data(), kNoTime.size());
+        return text;
+    }
+    char* date = text.date_.data();
+    putTwoDigits(date, static_cast<std::uint32_t>(time->day));
+    date[2] = '-';
+    std::memcpy(date + 3, kMonthNames + 3 * (time->month - 1), 3);
+    date[6] = '-';
+    putTwoDigits(date + 7, static_cast<std::uint32_t>(time->year % 100));
+    char* clock = text.time_.data();
+    putTwoDigits(clock, static_cast<std::uint32_t>(time->hour));
+    clock[2] = ':';
+    putTwoDigits(clock + 3, static_cast<std::uint32_t>(time->minute));
+    clock[5] = ':';
+    putTwoDigits(clock + 6, static_cast<std::uint32_t>(time->second));
+    return text;
 }
 
 PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,

@@ -18,12 +18,26 @@ void Console::writeLine(std::string_view text) {
     screenChanged();
 }
 
+void Console::writeMessage(std::string_view text) {
+    const int rest = Screen::kCols - screen_.nextCol() + 1;
+    if (screen_.nextCol() > 1 && static_cast<int>(text.size()) > rest) screen_.lineEnd();
+    writeLine(text);
+}
+
+void Console::dropTypeAhead() {
+    while (pollKey()) {
+    }
+}
+
 void Console::moveTo(int row, int col) {
     screen_.moveTo(row, col);
     screenChanged();
 }
 
-void waitForAnyKey(Console& console) { console.readKey(); }
+void waitForAnyKey(Console& console) {
+    console.dropTypeAhead();
+    console.readKey();
+}
 
 char readChoice(Console& console, std::string_view choices) {
     for (;;) {

@@ -26,6 +26,10 @@ public:
     void clear();
     void write(std::string_view text);
     void writeLine(std::string_view text = {});
+    // A message and its line end, where the cursor stands; one that does
+    // not fit on the rest of that row (after a row of dots, a value) starts
+    // at column 1 of the next row instead of being cut in two mid-word.
+    void writeMessage(std::string_view text);
     void moveTo(int row, int col);
     const Screen& screen() const { return screen_; }
 
@@ -37,6 +41,9 @@ public:
     // Lets a signal that has arrived end the program now, also in the middle
     // of work that neither waits nor draws for a while.
     virtual void takeSignals() {}
+    // Throws away the keys pressed so far and not yet read: those typed
+    // while a job ran, which must not dismiss its closing message unseen.
+    virtual void dropTypeAhead();
 
     // The program's one wait while a serial port is open: blocks until a
     // key is pressed, the port has received bytes (or hung up), or limit
@@ -52,6 +59,8 @@ private:
     Screen screen_;
 };
 
+// Waits for a key pressed after the call; keys typed before it are
+// dropped, so a message is never dismissed before it could be read.
 void waitForAnyKey(Console& console);
 
 // Blocks until one of the ordinary keys in choices is pressed and returns

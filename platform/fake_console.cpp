@@ -5,12 +5,23 @@
 namespace plotkeep::platform {
 
 void FakeConsole::type(std::string_view keys) {
-    for (char c : keys) keys_.push_back(Key::plain(c));
+    for (char c : keys) keys_.push_back({Key::plain(c), false});
+}
+
+void FakeConsole::typeAhead(std::string_view keys) {
+    for (char c : keys) keys_.push_back({Key::plain(c), true});
+}
+
+void FakeConsole::dropTypeAhead() {
+    while (!keys_.empty() && keys_.front().typedAhead) {
+        keys_.pop_front();
+        ++dropped_;
+    }
 }
 
 Key FakeConsole::readKey() {
     if (keys_.empty()) throw ScriptEnded();
-    Key key = keys_.front();
+    Key key = keys_.front().key;
     keys_.pop_front();
     return key;
 }

@@ -20,12 +20,17 @@ class FakeConsole : public Console {
 public:
     // Each character becomes one ordinary key.
     void type(std::string_view keys);
-    void press(Key key) { keys_.push_back(key); }
+    void press(Key key) { keys_.push_back({key, false}); }
+    // Keys typed ahead, while a job runs: already waiting when the program
+    // drops what was typed before a message, and dropped with it. Any other
+    // key of the script is pressed only once the program waits for it.
+    void typeAhead(std::string_view keys);
 
     Key readKey() override;
     std::optional<Key> pollKey() override;
     void beep() override { ++beeps_; }
     void takeSignals() override { ++signalChecks_; }
+    void dropTypeAhead() override;
     // A scripted key comes first; otherwise a FakeSerialPort plays the next
     // event of its line. With nothing left to happen, ScriptEnded.
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
@@ -34,14 +39,21 @@ public:
     // How often an activity let signals through while it worked.
     int signalChecks() const { return signalChecks_; }
     bool keysLeft() const { return !keys_.empty(); }
+    // How many keys typed ahead were dropped.
+    int keysDropped() const { return dropped_; }
     // Row text without its trailing blanks.
     std::string row(int row) const;
     // The whole screen, one line per row, trailing blanks removed.
     std::string dump() const;
 
 private:
-    std::deque<Key> keys_;
+    struct Scripted {
+        Key key;
+        bool typedAhead;
+    };
+    std::deque<Scripted> keys_;
     int beeps_ = 0;
+    int dropped_ = 0;
     int signalChecks_ = 0;
 };
 

@@ -12,6 +12,8 @@ namespace plotkeep::platform {
 namespace {
 
 constexpr int kCells = Screen::kRows * Screen::kCols;
+// Ctrl-U, which empties the line in a shell's line editor too.
+constexpr char kEmptyLine = '\x15';
 // The longest name the system takes, its closing zero byte not counted.
 constexpr std::size_t kMaxLine = PATH_MAX - 1;
 
@@ -124,6 +126,7 @@ public:
 
 private:
     void edit(Key key) {
+        if (key.is(kEscape)) throw PromptEscaped{};
         if (!key.isExtended() && static_cast<unsigned char>(key.ch()) >= 0x80)
             return takeUtf8(static_cast<unsigned char>(key.ch()));
         if (utf8_.drop()) console_.beep();
@@ -147,6 +150,14 @@ private:
                 default:
                     return;
             }
+        } else if (key.is(kEmptyLine)) {
+            // The blanks wipe what the screen shows of the text.
+            std::size_t shown = std::min(unitsBefore(text_.size()) - first_, cells_);
+            text_.clear();
+            cursor_ = 0;
+            first_ = 0;
+            placeCursor(0);
+            console_.write(std::string(shown, ' '));
         } else if (key.is(kBackspace)) {
             if (cursor_ == 0) return;
             std::size_t before = previousUnit(text_, cursor_);

@@ -221,7 +221,10 @@ std::string devicePathOf(PortChoice port) {
 }
 
 std::unique_ptr<SerialPort> TermiosSerialPorts::open(PortChoice port, LinkConfig config) {
-    std::string path = devicePathOf(port);
+    return openSerialDevice(devicePathOf(port), config);
+}
+
+std::unique_ptr<SerialPort> openSerialDevice(const std::string& path, LinkConfig config) {
     // O_NONBLOCK: a real port without carrier could otherwise block in
     // open(); CLOCAL, set right after, makes the carrier irrelevant.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -6,6 +6,7 @@
 
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/prompt.h"
 #include "shell/texts.h"
 
 namespace plotkeep::shell {
@@ -46,7 +47,7 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
     try {
         activity();
     } catch (const platform::FileError& error) {
-        console.writeLine(messageOf(error.kind()));
+        console.writeMessage(messageOf(error.kind()));
         // "File access error !" stands for every failure alike; the row
         // below it says which one the system reported.
         if (error.kind() == platform::FileError::Kind::AccessFailed) {
@@ -54,6 +55,8 @@ void runActivity(platform::Console& console, const std::function<void()>& activi
         }
         console.beep();
         platform::waitForAnyKey(console);
+    } catch (const platform::PromptEscaped&) {
+        // Escape at a prompt: nothing to say, the main menu comes next.
     }
 }
 

@@ -18,7 +18,8 @@ std::string commandLineText(int argc, const char* const* argv);
 void runProgram(platform::Devices& devices);
 
 // Runs one activity; a file failure it raises is shown where the cursor
-// stands, with a beep and a key, and the activity is over.
+// stands, with a beep and a key, and the activity is over. Escape at one of
+// its prompts ends it without a word.
 void runActivity(platform::Console& console, const std::function<void()>& activity);
 
 // Runs the whole program in body. A failure that no activity handles (no

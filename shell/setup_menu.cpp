@@ -45,23 +45,22 @@ void drawValues(Console& console, const Settings& s) {
 }
 
 // Asks for an APRS symbol character on the value's row. Enter keeps the
-// old value. A double quote or a Ctrl-Z is refused with a beep: neither can
-// be stored in the settings file. Function and cursor keys (and a NUL, which
-// the terminal sends for Ctrl-@) are no characters, so the prompt waits on.
+// old value. A symbol is one printable ASCII character, "!" to "~"; the
+// double quote among them cannot be stored in the settings file. Any other
+// key (a blank, a control character, a function or cursor key, the first
+// byte of a character outside ASCII, whose other bytes the menu then
+// ignores) is refused with a beep and the old value stays.
 void askCharacter(Console& console, int row, std::string& value) {
     console.moveTo(row, text::kSetupValueCol);
     console.write(text::kCharPrompt);
-    for (;;) {
-        Key key = console.readKey();
-        if (key.isExtended() || key.is('\0')) continue;
-        if (key.is(platform::kEnter)) return;
-        if (key.is('"') || key.is('\x1a')) {
-            console.beep();
-            return;
-        }
-        value = std::string(1, key.ch());
+    Key key = console.readKey();
+    if (key.is(platform::kEnter)) return;
+    const auto c = static_cast<unsigned char>(key.ch());
+    if (key.isExtended() || c < '!' || c > '~' || c == '"') {
+        console.beep();
         return;
     }
+    value = std::string(1, key.ch());
 }
 
 std::string nextRange(const std::string& range) {

@@ -248,7 +248,12 @@ const SourceChange kSourceChanges[] = {
 };
 
 const std::string kOldMap = "the old map\r\n";
-const std::string kOldNote = "the old note\r\n";
+// A note of an earlier conversion, which the next one replaces.
+const std::string kOldNote =
+    "* Add this line to your APRS MAPLIST file.\r\n"
+    "* Place smaller maps BEHIND larger maps !\r\n"
+    " \r\n"
+    "OUT.MAP,1,2,3,\r\n";
 
 class MapSourceBetweenPasses : public ::testing::TestWithParam<std::tuple<int, SourceChange>> {
 protected:

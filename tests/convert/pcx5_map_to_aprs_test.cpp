@@ -265,6 +265,59 @@ TEST_F(MapToAprs, NoteFileNeverOverwritesTheMapOrTheSource) {
     }
 }
 
+// A file of the note's name that this converter did not write (a GARtrip
+// track from conversion 6, a note the user edited) is the user's: it was
+// replaced. It stays, and the note takes the next name; a note written here
+// before is replaced as the map is.
+TEST_F(MapToAprs, NoteReplacesOnlyAnEarlierNote) {
+    const std::string earlierNote = golden("route.TXT");
+    struct {
+        const char* name;
+        std::string existing;  // ROUTE.TXT before the conversion
+        std::string note;      // the name the note takes
+    } cases[] = {
+        {"GartripTrack", golden("tracklog.txt"), "ROUTE.MAP.TXT"},
+        {"EarlierNote", earlierNote, "ROUTE.TXT"},
+        {"NoteOfAnotherMap", "* Add this line to your APRS MAPLIST file.\r\n"
+                             "* Place smaller maps BEHIND larger maps !\r\n \r\n"
+                             "ROUTE.XYZ,1,2,3,\r\n",
+         "ROUTE.TXT"},
+        {"NoteWithALineAdded", earlierNote + "my own line\r\n", "ROUTE.MAP.TXT"},
+        {"NoteCutShort", earlierNote.substr(0, earlierNote.size() - 2), "ROUTE.MAP.TXT"},
+        {"NoteWithLfEnds", "* Add this line to your APRS MAPLIST file.\n"
+                           "* Place smaller maps BEHIND larger maps !\n \n"
+                           "ROUTE.MAP,48.14,-16.48,4,\n",
+         "ROUTE.MAP.TXT"},
+        {"EmptyFile", "", "ROUTE.MAP.TXT"},
+    };
+    writeFile("in.grm", fixture("route.grm"));
+    for (const auto& c : cases) {
+        writeFile("ROUTE.TXT", c.existing);
+        std::filesystem::remove("ROUTE.MAP.TXT");
+        FakeConsole one;
+        one.type("in.grm\rROUTE.MAP\r ");
+        ASSERT_TRUE(runConverter(one, [&] { convertPcx5MapToAprs(one, settings); })) << c.name;
+        EXPECT_EQ(one.row(20), "See content of >" + c.note + "< !") << c.name;
+        EXPECT_EQ(linesOf(readFile(c.note)).at(3), "ROUTE.MAP,48.14,-16.48,4,") << c.name;
+        if (c.note != "ROUTE.TXT") {
+            EXPECT_EQ(readFile("ROUTE.TXT"), c.existing) << c.name;
+        }
+    }
+}
+
+TEST_F(MapToAprs, NoteTakesTheNameAfterEveryFileOfTheUsers) {
+    writeFile("in.grm", fixture("route.grm"));
+    writeFile("ROUTE.TXT", "mine\r\n");
+    writeFile("ROUTE.MAP.TXT", "mine too\r\n");
+    std::filesystem::create_directory("ROUTE.MAP.TXT.TXT");
+    EXPECT_TRUE(convert("in.grm", "ROUTE.MAP"));
+    EXPECT_EQ(console.row(20), "See content of >ROUTE.MAP.TXT.TXT.TXT< !");
+    EXPECT_EQ(readFile("ROUTE.TXT"), "mine\r\n");
+    EXPECT_EQ(readFile("ROUTE.MAP.TXT"), "mine too\r\n");
+    EXPECT_TRUE(std::filesystem::is_directory("ROUTE.MAP.TXT.TXT"));
+    EXPECT_TRUE(readFile("ROUTE.MAP.TXT.TXT.TXT").starts_with("* Add this line"));
+}
+
 TEST_F(MapToAprs, MissingSourceIsNotFoundAndCreatesNoTarget) {
     EXPECT_TRUE(convert("missing.grm", "out.map"));
     EXPECT_EQ(console.row(9), "File not found !");

@@ -61,6 +61,17 @@ TEST_F(PlkToPcx5, ShowsADotBeforeTheFirstAndEveryFortiethFurtherRead) {
     }
 }
 
+// A receiver's 90 degrees north (400000h) gave "S27000.00257" and a T line
+// one character too long, which shifted every column after it.
+TEST_F(PlkToPcx5, NorthPoleKeepsTheColumnsOfEveryTrackLine) {
+    writeFile("in.plk", plkFile({{0x400000, 0x800000, k1995, 1}, {0x3FFFFF, 0x7FFFFF, k1995, 0}}));
+    EXPECT_TRUE(convert("in.plk", "out.trk"));
+    std::vector<std::string> lines = linesOf(readFile("out.trk"));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[11], "T  N9000.00000 W18000.00000 01-JAN-95 00:00:00 -9999");
+    EXPECT_EQ(lines[12], "T  N9000.00000 E18000.00000 01-JAN-95 00:00:00 -9999");
+}
+
 TEST_F(PlkToPcx5, MarkerAloneGivesTheHeadersOnly) {
     writeFile("in.plk", std::string(kPlkEndMarker));
     EXPECT_TRUE(convert("in.plk", "out.trk"));

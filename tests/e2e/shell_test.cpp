@@ -176,13 +176,14 @@ TEST_F(ShellOnTerminal, ResetAndSaveWritesTheDefaults) {
     EXPECT_EQ(readFile(dir.path() / "plotkeep.ini"), kDefaultSettings);
 }
 
+// The symbol fields take printable ASCII only, but a settings file edited
+// by hand may hold a control character; it is drawn as a placeholder.
 TEST_F(ShellOnTerminal, ControlCharacterIsShownAsAPlaceholder) {
-    TmuxSession& tmux = startAtMenu();
+    writeFile(dir.path() / "plotkeep.ini", "1\r\n1\r\n1\r\n\x01\r\n\\\r\n8\r\n");
+    TmuxSession& tmux = start(40, 25);
+    expectMainMenu(tmux);
     tmux.type("4");
     ASSERT_TRUE(tmux.waitForRow(2, "SETUP Plotkeep ..."));
-    tmux.type("4");
-    ASSERT_TRUE(tmux.waitForRow(11, "(4)...APRS Track Char.:     _")) << tmux.capture();
-    tmux.sendKey("C-a");
     ASSERT_TRUE(tmux.waitForRow(11, "(4)...APRS Track Char.:    \"?\"")) << tmux.capture();
     // In reverse video, so it cannot be taken for a question mark.
     EXPECT_NE(tmux.capture(true).find("\x1b[7m?"), std::string::npos) << tmux.capture(true);

@@ -74,9 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "23:59:59"},
         PointCase{2246551, 762837, k1995 + 94694400 + 155 * 86400 + 45296, "N4812.34597",
                   "E01622.12249", "05-JUN-98", "12:34:56"},
-        // Latitudes from 400000h to BFFFFFh are outside the format and taken
+        // 400000h is what a receiver sends for 90 degrees north (2^30
+        // semicircles): the pole, not 270 degrees south, which also took a
+        // twelfth character and shifted every column after it.
+        PointCase{0x400000, 0x800000, k1995 + 289094399, "N9000.00000", "W18000.00000",
+                  "28-FEB-04", "23:59:59"},
+        // The other ends of what a receiver sends: 90 degrees south (-2^30)
+        // and 180 degrees (-2^31, the same meridian east and west).
+        PointCase{0xC00000, 0x800000, k1995, "S9000.00000", "W18000.00000", "01-JAN-95",
+                  "00:00:00"},
+        PointCase{0x3FFFFF, 0x7FFFFF, k1995, "N9000.00000", "E18000.00000", "01-JAN-95",
+                  "00:00:00"},
+        // Latitudes from 400001h to BFFFFFh are outside the format and taken
         // as south, beyond 90 degrees.
-        PointCase{0x400000, 0, k1995 + 289094399, "S27000.00257", "E00000.00000", "28-FEB-04",
+        PointCase{0x400001, 0, k1995 + 289094399, "S27000.00128", "E00000.00000", "28-FEB-04",
                   "23:59:59"},
         PointCase{0xB8E38E, 0, k1995 + 289094400, "S10000.00042", "E00000.00000", "29-FEB-04",
                   "00:00:00"},
@@ -132,10 +143,17 @@ TEST(FormatPointParts, AreCutFromTheWholeTexts) {
 }
 
 TEST(FormatPointParts, ThreeDigitLatitudeDegreesMoveTheMinutes) {
-    PointText point = pointOf(0x400000, 0, 0);
+    PointText point = pointOf(0x400001, 0, 0);
     EXPECT_EQ(point.latHemisphere(), "S");
     EXPECT_EQ(point.latDegrees(), "270");
-    EXPECT_EQ(point.latMinutes(), "00.00257");
+    EXPECT_EQ(point.latMinutes(), "00.00128");
+}
+
+TEST(FormatPointParts, NorthPoleHasTwoDegreeDigits) {
+    PointText point = pointOf(0x400000, 0, 0);
+    EXPECT_EQ(point.latitude(), "N9000.00000");
+    EXPECT_EQ(point.latDegrees(), "90");
+    EXPECT_EQ(point.latMinutes(), "00.00000");
 }
 
 TEST(FormatPointParts, OutOfRangeTimeHasTwoCharacterParts) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "shell/app.h"
 
 namespace plotkeep::fuzz {
@@ -182,6 +183,14 @@ std::vector<std::string_view> textLines(std::string_view text, std::size_t bound
     return lines;
 }
 
+std::size_t nmeaFixLines(std::string_view text, formats::SentenceType type) {
+    std::size_t count = 0;
+    for (std::string_view line : textLines(text, platform::InputFile::kMaxLineLength))
+        count += formats::sentenceType(line) == type &&
+                 formats::fixOf(formats::NmeaSentence(line), type).has_value();
+    return count;
+}
+
 std::vector<std::string_view> plkRecords(std::string_view bytes) {
     std::vector<std::string_view> records;
     for (; bytes.size() >= 11 && !bytes.starts_with("00000000000"); bytes.remove_prefix(11))
@@ -228,7 +237,10 @@ bool isLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year %
 ReferencePoint referencePoint(std::string_view latitude3, std::string_view longitude3,
                               std::string_view time4) {
     ReferencePoint point;
-    point.latitude = position(littleEndianValue(latitude3), 4194303, 90, 'N', 'S', 2);
+    // 400000h, one past the full scale, is a receiver's 90 degrees north.
+    std::uint32_t latitude = littleEndianValue(latitude3);
+    if (latitude == 0x400000) latitude = 4194303;
+    point.latitude = position(latitude, 4194303, 90, 'N', 'S', 2);
     point.longitude = position(littleEndianValue(longitude3), 8388607, 180, 'E', 'W', 3);
 
     constexpr std::uint32_t k1995 = 157852800;  // 1 January 1995, from 31 December 1989

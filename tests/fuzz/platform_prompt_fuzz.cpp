@@ -5,7 +5,8 @@
 // counts (a byte that breaks a UTF-8 character, a character left unfinished,
 // a line that would grow past the longest name); and every line given back
 // is the typed text read by the field rules (or refused for a comma outside
-// quotes, with "Redo from start").
+// quotes, with "Redo from start"). Ctrl-U empties the line; Escape leaves the
+// prompt without a value.
 //
 // Input: the row and the column the prompt starts at, its length, then keys
 // (see keysOf).
@@ -133,6 +134,8 @@ public:
 
     // The values promptLine should give, oldest first.
     std::deque<std::string> values;
+    // The texts left with Escape, oldest first.
+    std::deque<std::string> escapes;
     int expectedBeeps() const { return beeps_; }
 
 private:
@@ -167,6 +170,12 @@ private:
     }
 
     void apply(Key key) {
+        if (key.is(platform::kEscape)) {
+            escapes.push_back(joined());
+            pending_.clear();
+            lineStarts_ = true;
+            return;
+        }
         bool highByte = !key.isExtended() && static_cast<unsigned char>(key.ch()) >= 0x80;
         if (highByte) {
             pending_.push_back(key.ch());
@@ -215,6 +224,11 @@ private:
             }
             return;
         }
+        if (key.is('\x15')) {
+            text_.clear();
+            cursor_ = 0;
+            return;
+        }
         if (key.is(platform::kBackspace)) {
             if (cursor_ > 0) text_.erase(text_.begin() + static_cast<long>(--cursor_));
             return;
@@ -256,14 +270,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         for (;;) {
-            std::string value = platform::promptLine(console, prompt);
-            fuzz::check(!console.values.empty(), "a line is given back only after Enter", value);
-            fuzz::check(value == console.values.front(), "the value follows the field rules",
-                        console.values.front());
-            console.values.pop_front();
+            try {
+                std::string value = platform::promptLine(console, prompt);
+                fuzz::check(console.escapes.empty(), "Escape leaves the prompt", value);
+                fuzz::check(!console.values.empty(), "a line is given back only after Enter",
+                            value);
+                fuzz::check(value == console.values.front(), "the value follows the field rules",
+                            console.values.front());
+                console.values.pop_front();
+            } catch (const platform::PromptEscaped&) {
+                fuzz::check(!console.escapes.empty(), "only Escape leaves without a value");
+                fuzz::check(console.values.empty(), "a line ended by Enter is given back");
+                console.escapes.pop_front();
+            }
         }
     } catch (const platform::ScriptEnded&) {
     }
+    fuzz::check(console.escapes.empty(), "every Escape leaves the prompt");
     fuzz::check(console.values.empty(), "every line ended by Enter is given back");
     fuzz::check(console.beeps() == console.expectedBeeps(), "a beep for each key refused");
     return 0;

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"RightStopsAtEnd", typed("ab") + std::vector{right(), right()} + typed("c"),
                    "abc"},
         PromptCase{"ControlKeysIgnored", typed("a\x01\tb"), "ab"},
+        PromptCase{"CtrlUEmptiesTheLine", typed("abc") + std::vector{left()} + typed("\x15x"),
+                   "x"},
         PromptCase{"OtherExtendedKeysIgnored",
                    typed("a") + std::vector{Key::extended(keycode::kF1)} + typed("b"), "ab"}),
     [](const auto& param) { return param.param.name; });
@@ -72,6 +74,30 @@ TEST(Prompt, EchoesThePromptAndTheLineThenEndsTheRow) {
     EXPECT_EQ(console.row(6), "Source File: (.PLK)  ? ac");
     EXPECT_EQ(console.screen().row(), 7);
     EXPECT_EQ(console.screen().col(), 1);
+}
+
+TEST(Prompt, EscapeLeavesWithoutAValue) {
+    for (std::string keys : {"\x1b", "abc\x1b", "a,b\r\x1b", "ab\xc3\x1b"}) {
+        FakeConsole console;
+        console.moveTo(6, 1);
+        console.type(keys + "x\r");
+        EXPECT_THROW(promptLine(console, "Target File: (.TRK)  "), PromptEscaped) << keys;
+        EXPECT_TRUE(console.keysLeft()) << keys;
+        EXPECT_EQ(console.beeps(), 0) << keys;
+    }
+}
+
+// The blanks after the emptied line wipe every cell the text stood on,
+// also where it ran over several rows.
+TEST(Prompt, CtrlUWipesTheTextFromTheScreen) {
+    FakeConsole console;
+    console.moveTo(6, 1);
+    console.type(std::string(60, 'a') + "\x15" + "b");
+    EXPECT_THROW(promptLine(console, "File  "), ScriptEnded);
+    EXPECT_EQ(console.row(6), "File  ? b");
+    EXPECT_EQ(console.row(7), "");
+    EXPECT_EQ(console.screen().row(), 6);
+    EXPECT_EQ(console.screen().col(), 10);
 }
 
 TEST(Prompt, CommaOutsideQuotesIsRefusedAndThePromptRepeats) {

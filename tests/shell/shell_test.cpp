@@ -240,16 +240,24 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SetupCharacter,
     ::testing::Values(CharCase{"Letter", {Key::plain('T')}, "T", 0},
                       CharCase{"Comma", {Key::plain(',')}, ",", 0},
-                      CharCase{"Blank", {Key::plain(' ')}, " ", 0},
-                      CharCase{"Escape", {Key::plain('\x1b')}, "\x1b", 0},
+                      CharCase{"Exclamation", {Key::plain('!')}, "!", 0},
+                      CharCase{"Tilde", {Key::plain('~')}, "~", 0},
                       CharCase{"EnterKeepsTheValue", {Key::plain('\r')}, "/", 0},
+                      CharCase{"BlankRefused", {Key::plain(' ')}, "/", 1},
+                      CharCase{"EscapeRefused", {Key::plain('\x1b')}, "/", 1},
+                      CharCase{"DeleteRefused", {Key::plain('\x7f')}, "/", 1},
                       CharCase{"DoubleQuoteRefused", {Key::plain('"')}, "/", 1},
                       CharCase{"CtrlZRefused", {Key::plain('\x1a')}, "/", 1},
-                      CharCase{"CursorKeyWaitsForAnother",
+                      CharCase{"NulRefused", {Key::plain('\0')}, "/", 1},
+                      // A lone UTF-8 lead byte was stored: the file and the
+                      // APRS lines then held a broken character.
+                      CharCase{"NonAsciiRefused", {Key::plain('\xc3'), Key::plain('\xa9')}, "/", 1},
+                      CharCase{"Latin1Refused", {Key::plain('\xe9')}, "/", 1},
+                      CharCase{"CursorKeyRefused",
                                {Key::extended(platform::keycode::kUp),
                                 Key::extended(platform::keycode::kF1), Key::plain('x')},
-                               "x",
-                               0}),
+                               "/",
+                               1}),
     [](const auto& param) { return param.param.name; });
 
 TEST(SetupCharacter, PromptStandsAtTheValue) {
@@ -263,19 +271,19 @@ TEST(SetupCharacter, PromptStandsAtTheValue) {
     EXPECT_EQ(console.screen().col(), 31);
 }
 
-TEST(SetupSave, CommaAndBlankSymbolsSurviveARestart) {
+TEST(SetupSave, CommaAndBackslashSymbolsSurviveARestart) {
     TempDir dir;
-    writeFile("plotkeep.ini", "1,1,1,/,\\,8\r\n");
+    writeFile("plotkeep.ini", "1,1,1,/,/,8\r\n");
     FakeConsole console;
     console.type(
         "4"
         "4,"
-        "5 "
+        "5\\"
         "9");
     runScript(console);
     Settings s = formats::parseSettings(readFile("plotkeep.ini"));
     EXPECT_EQ(s.aprs1, ",");
-    EXPECT_EQ(s.aprs2, " ");
+    EXPECT_EQ(s.aprs2, "\\");
     EXPECT_EQ(s.wprng, "8");
 }
 
@@ -289,10 +297,10 @@ TEST(SetupSave, FailureShowsItsMessageAndReturnsToTheMainMenu) {
         "9");
     runScript(console);
     EXPECT_EQ(console.beeps(), 2);
-    // Where the cursor stood: after the last value written, running on
-    // into the next row.
-    EXPECT_EQ(console.row(15) + console.row(16),
-              "(6)...APRS Waypoint Range:   File access error !");
+    // Where the cursor stood, after the last value written; it does not fit
+    // on the rest of that row, so it starts the next one.
+    EXPECT_EQ(console.row(15), "(6)...APRS Waypoint Range:");
+    EXPECT_EQ(console.row(16), "File access error !");
     console.type("k");
     runScript(console);
     expectMainMenu(console);
@@ -379,6 +387,22 @@ TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
     EXPECT_EQ(console.row(11), GetParam().reason);
     EXPECT_EQ(console.screen().row(), *GetParam().reason != '\0' ? 12 : 11);
     EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(console.keysLeft());
+}
+
+// "Disk full !" after a long row of dots was cut in two ("...Di" and
+// "sk full !"), and a key typed during the conversion dismissed it unseen.
+TEST(FileErrorReaction, AfterALongRowOfDotsStartsTheNextRowAndWaitsForANewKey) {
+    FakeConsole console;
+    console.moveTo(13, 1);
+    const std::string dots = "Converting " + std::string(27, '.');
+    console.write(dots);
+    console.typeAhead("x\r");
+    console.type("k");
+    runActivity(console, [] { throw FileError(FileError::Kind::DiskFull, "x"); });
+    EXPECT_EQ(console.row(13), dots);
+    EXPECT_EQ(console.row(14), "Disk full !");
+    EXPECT_EQ(console.keysDropped(), 2);
     EXPECT_FALSE(console.keysLeft());
 }
 

@@ -24,6 +24,8 @@ struct Axis {
 };
 
 inline constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S'};
+// 400000h, a receiver's 90 degrees north, is the pole, not 270 degrees south.
+inline constexpr std::uint32_t kNorthPole = 0x400000;
 inline constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W'};
 inline constexpr std::uint32_t kComplementBase = 0xFFFFFF;
 inline constexpr std::uint64_t kMinuteUnits = 100000;
@@ -42,6 +44,7 @@ inline std::string zeroPadded(std::uint64_t value, int width) {
 
 // Degrees and the remainder within the degree, each truncated on its own.
 inline std::string position(const Axis& axis, std::uint32_t raw) {
+    if (&axis == &kLatitude && raw == kNorthPole) raw = axis.fullScale;
     const bool positive = raw < axis.limit;
     const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
     const std::uint64_t scaled = axis.degreesAtFullScale * magnitude;
