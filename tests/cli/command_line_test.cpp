@@ -494,6 +494,23 @@ TEST_F(CommandLine, DownloadFromAReceiverInNmeaMode) {
     EXPECT_EQ(readFile(at("t.trk")), "old");
 }
 
+// The port itself as the target, by its path or another link to it, would
+// have the records written into the line the receiver is on.
+TEST_F(CommandLine, DownloadRefusesThePortAsItsTarget) {
+    SimProcess sim(garminReceiver({"--track", "3"}));
+    ASSERT_FALSE(sim.path().empty());
+    fs::create_symlink(sim.path(), at("port.trk"));
+    const std::pair<const char*, std::string> cases[] = {{"waypoints", sim.path()},
+                                                         {"track", at("port.trk").string()}};
+    for (const auto& [kind, target] : cases) {
+        Ran ran = run({"download", kind, "--port", sim.path(), "-o", target});
+        EXPECT_EQ(ran.status, 1) << kind;
+        EXPECT_EQ(ran.lastLine(), "plotkeep: download: " + target + ": the open serial port")
+            << ran.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(at("port.trk")));
+}
+
 class SignalMidDownload : public CommandLine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalMidDownload, KeepsTheOldTarget) {
