@@ -9,12 +9,10 @@
 namespace plotkeep::convert {
 namespace {
 
-// The conversion both entries share, from opening the source to closing the
+// The conversion both entries share, from the open source to closing the
 // target. The caller writes the closing message.
-void writeTrackFile(platform::Console& console, const FileNames& names) {
-    platform::InputFile source(names.source, takingSignals(console));
-    refuseTargetThatIsSource(names.target, {&source});
-    platform::OutputFile target(names.target);
+void writeTrackFile(platform::Console& console, platform::InputFile& source,
+                    platform::OutputFile& target) {
     formats::writePcx5Header(target);
     formats::writeTrackHeader(target);
 
@@ -41,13 +39,26 @@ void convertPlkToPcx5(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
 
-    writeTrackFile(console, names);
+    platform::InputFile source(names.source, takingSignals(console));
+    refuseTargetThatIsSource(names.target, {&source});
+    platform::OutputFile target(names.target);
+    writeTrackFile(console, source, target);
     finish(console, 2, text::kConversionComplete);
 }
 
 void convertDownloadedTrack(platform::Console& console, const std::string& received,
+                            platform::OutputFile& target) {
+    platform::InputFile source(received, takingSignals(console));
+    writeTrackFile(console, source, target);
+    finish(console, 3, text::kDownloadComplete);
+}
+
+void convertDownloadedTrack(platform::Console& console, const std::string& received,
                             const std::string& target) {
-    writeTrackFile(console, {received, target});
+    platform::InputFile source(received, takingSignals(console));
+    refuseTargetThatIsSource(target, {&source});
+    platform::OutputFile file(target);
+    writeTrackFile(console, source, file);
     finish(console, 3, text::kDownloadComplete);
 }
 

@@ -318,9 +318,12 @@ void OutputFile::close() {
     target_.complete();
 }
 
-TemporaryFile::TemporaryFile() {
+TemporaryFile::TemporaryFile(const std::string& beside) {
+    std::size_t slash = beside.rfind('/');
+    std::string directory =
+        slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
     // mkostemps fills in the X's and creates the file with O_EXCL.
-    std::string pattern = "plotkeep-XXXXXX.tmp";
+    std::string pattern = directory + "plotkeep-XXXXXX.tmp";
     int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
     if (fd < 0) fail(errno, false, pattern);
     ::close(fd);

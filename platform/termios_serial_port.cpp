@@ -167,6 +167,13 @@ public:
 
     int waitHandle() const override { return fd_; }
 
+    bool isNamedBy(const std::string& name) const override {
+        struct stat named {};
+        struct stat open {};
+        return !name.empty() && ::stat(name.c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 &&
+               named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    }
+
 private:
     void waitForRoom() {
         pollfd fd{fd_, POLLOUT, 0};

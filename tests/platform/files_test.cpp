@@ -244,6 +244,24 @@ TEST(Files, IdentityTellsTwoNamesOfOneFile) {
     EXPECT_FALSE(identityOf("missing", none));
 }
 
+// Made beside a target in another directory, so that the current one need
+// not be writable; removed on the way out.
+TEST(Files, TemporaryFileGoesBesideTheFileNamed) {
+    TempDir dir;
+    std::filesystem::create_directories("out/deeper");
+    std::string name;
+    {
+        TemporaryFile beside("out/deeper/TRACK.TRK");
+        name = beside.name();
+        EXPECT_TRUE(name.starts_with("out/deeper/plotkeep-")) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(name));
+        TemporaryFile here("TRACK.TRK");
+        EXPECT_TRUE(here.name().starts_with("plotkeep-")) << here.name();
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_TRUE(std::filesystem::is_empty("out/deeper"));
+}
+
 TEST(Files, RemoveIgnoresAMissingFile) {
     TempDir dir;
     writeFile("temp.plk", "x");

@@ -45,6 +45,8 @@ constexpr std::string_view kUsage =
     "  --corrupt K         data packet K (from 0) first goes out with a bad checksum\n"
     "  --silent-after N    the first transfer stops answering after N data packets\n"
     "  --hang-up-after N   the device goes away after N data packets\n"
+    "  --nak K             the host's packet K (from 1) is answered with a NAK\n"
+    "  --foreign MS        answers nothing: a frame of another protocol every MS ms\n"
     "NMEA mode: one burst of $GPRMC, $GPGLL and $PGRMZ a second\n"
     "  --seconds N         stop after N seconds (default: until it is ended)\n"
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
@@ -124,6 +126,10 @@ bool parse(int argc, char** argv, Arguments& args) {
             args.receiver.silentAfter = *value;
         else if (option == "--hang-up-after")
             args.receiver.hangUpAfter = *value;
+        else if (option == "--nak" && *value >= 1)
+            args.receiver.nakPackets.insert(*value);
+        else if (option == "--foreign" && *value >= 1 && *value <= 60'000)
+            args.receiver.foreignEvery = std::chrono::milliseconds(*value);
         else
             return false;
     }
