@@ -615,7 +615,10 @@ std::vector<Waypoint> someWaypoints(std::size_t count) {
 namespace plotkeep::sim {
 namespace {
 
-std::string escaped(const std::string& text) {
+// A text of a packet: it ends at a NUL (some hosts end a comment with one)
+// and its trailing blanks are padding.
+std::string escaped(std::string text) {
+    text = text.substr(0, text.find('\0'));
     std::string out;
     std::size_t end = text.find_last_not_of(' ');
     for (std::size_t i = 0; end != std::string::npos && i <= end; ++i) {
@@ -679,7 +682,8 @@ std::string gpxOf(const SimulatedReceiver& receiver) {
             const TrackPoint& p = track[i];
             if (i > 0 && p.newTrack == 1) gpx += "  </trkseg><trkseg>\n";
             gpx += "    " + position("trkpt", p.latitude, p.longitude);
-            if (p.time != 0) gpx += "<time>" + timeText(p.time) + "</time>";
+            // 0 and FFFFFFFFh: no time.
+            if (p.time != 0 && p.time != 0xFFFFFFFFu) gpx += "<time>" + timeText(p.time) + "</time>";
             gpx += "</trkpt>\n";
         }
         gpx += "  </trkseg></trk>\n";
