@@ -7,7 +7,6 @@
 
 #include "formats/settings_file.h"
 #include "platform/console.h"
-#include "platform/files.h"
 
 namespace plotkeep::convert {
 
@@ -15,11 +14,7 @@ void conversionMenu(platform::Console& console, const formats::Settings& setting
 
 void convertPlkToPcx5(platform::Console& console);
 // After a track download: converts the PLK file the track was received into
-// (a temporary file, which the download deletes) into target, which the
-// download opened before its transfer, and closes it.
-void convertDownloadedTrack(platform::Console& console, const std::string& received,
-                            platform::OutputFile& target);
-// The same into a target of that name.
+// (a temporary file, which the download deletes) into target.
 void convertDownloadedTrack(platform::Console& console, const std::string& received,
                             const std::string& target);
 void convertPlkToNmea(platform::Console& console);

@@ -1,5 +1,6 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/texts.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -7,18 +8,17 @@
 #include "platform/files.h"
 
 namespace plotkeep::convert {
+
 namespace {
 
-// The conversion both entries share, from the open source to closing the
+// The conversion every entry shares, from the open source to closing the
 // target. The caller writes the closing message.
-void writeTrackFile(platform::Console& console, platform::InputFile& source,
-                    platform::OutputFile& target) {
+void writeTrackFile(platform::InputFile& source, platform::OutputFile& target,
+                    ConversionReport& report) {
     formats::writePcx5Header(target);
     formats::writeTrackHeader(target);
 
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     bool firstPoint = true;
     forEachPlkPoint(source, dots,
@@ -35,30 +35,34 @@ void writeTrackFile(platform::Console& console, platform::InputFile& source,
 
 }  // namespace
 
+ConversionResult plkToPcx5(const ConversionFiles& files, ConversionReport& report) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
+    writeTrackFile(source, target, report);
+    return {};
+}
+
+ConversionResult plkToPcx5(const std::string& received, platform::OutputFile& target,
+                           ConversionReport& report) {
+    platform::InputFile source(received, takingSignals(report));
+    writeTrackFile(source, target, report);
+    return {};
+}
+
 void convertPlkToPcx5(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
 
-    platform::InputFile source(names.source, takingSignals(console));
-    refuseTargetThatIsSource(names.target, {&source});
-    platform::OutputFile target(names.target);
-    writeTrackFile(console, source, target);
+    ScreenReport report(console, 2);
+    plkToPcx5({names.source, names.target}, report);
     finish(console, 2, text::kConversionComplete);
 }
 
 void convertDownloadedTrack(platform::Console& console, const std::string& received,
-                            platform::OutputFile& target) {
-    platform::InputFile source(received, takingSignals(console));
-    writeTrackFile(console, source, target);
-    finish(console, 3, text::kDownloadComplete);
-}
-
-void convertDownloadedTrack(platform::Console& console, const std::string& received,
                             const std::string& target) {
-    platform::InputFile source(received, takingSignals(console));
-    refuseTargetThatIsSource(target, {&source});
-    platform::OutputFile file(target);
-    writeTrackFile(console, source, file);
+    ScreenReport report(console, 2);
+    plkToPcx5({received, target}, report);
     finish(console, 3, text::kDownloadComplete);
 }
 

@@ -23,7 +23,9 @@
 #include <string>
 #include <string_view>
 
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -182,21 +184,14 @@ void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
     formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
 }
 
-// How an exchange ended: with its file whole and in place, or cut short.
-struct Ending {
-    enum class Kind { whole, refusedCount, unknownData, stopped };
-    Kind kind = Kind::whole;
-    LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;  // for stopped
-    // For unknownData: the data packet this program cannot store.
-    std::uint8_t packetId = 0;
-    std::uint8_t dataSize = 0;
-};
+using Ending = DownloadEnding;
 
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
-             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out)
-        : console_(devices.console),
+             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
+             DownloadReport& report)
+        : report_(report),
           choice_(choice),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
@@ -233,7 +228,7 @@ public:
                 return {Ending::Kind::unknownData, {}, packet.id, packet.size};
             link_.advanced();
             ++recordCounter_;
-            showProgress(console_, recordCounter_, expectedRecords_);
+            report_.progress(recordCounter_, expectedRecords_);
             store(packet);
             link_.send(packets_.ackData);
         }
@@ -266,7 +261,7 @@ private:
         writeWaypoint(out_, packet);
     }
 
-    Console& console_;
+    DownloadReport& report_;
     DownloadChoice choice_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;
@@ -277,17 +272,17 @@ private:
     bool headerWritten_ = false;
 };
 
-// Runs the exchange into fileName, shown as target, and puts the file in
-// place once it is whole. Every other way out drops the file before this
-// returns: an old file of that name stays as it was, and no file is open or
-// left behind while the message is up. A refused count is no exception; an
+// Runs the exchange into fileName and puts the file in place once it is
+// whole. Every other way out drops the file before this returns: an old
+// file of that name stays as it was, and no file is open or left behind
+// while the message is up. A refused count is no exception; an
 // empty file in place of the user's would lose it for nothing.
 Ending receive(platform::Devices& devices, DownloadChoice choice,
                std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
-               platform::WriteMode mode, const std::string& target) {
+               platform::WriteMode mode, DownloadReport& report) {
     platform::OutputFile out(fileName, mode);
-    showHeader(devices.console, choice, target);
-    Download download(devices, choice, std::move(port), out);
+    report.started();
+    Download download(devices, choice, std::move(port), out, report);
     try {
         Ending ending = download.run();
         if (ending.kind != Ending::Kind::whole) return ending;
@@ -308,7 +303,42 @@ void refuseTheOpenPort(const platform::SerialPort& port, const std::string& name
                                   name + ": the open serial port");
 }
 
+// The menu's header and percentage.
+class DownloadScreen : public DownloadReport {
+public:
+    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target)
+        : console_(console), choice_(choice), target_(target) {}
+    void started() override { showHeader(console_, choice_, target_); }
+    void progress(unsigned received, unsigned expected) override {
+        showProgress(console_, received, expected);
+    }
+
+private:
+    Console& console_;
+    DownloadChoice choice_;
+    const std::string& target_;
+};
+
 }  // namespace
+
+DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platform::SerialPort> port,
+                              DownloadChoice choice, const std::string& target,
+                              DownloadReport& report, convert::ConversionReport& conversion) {
+    refuseTheOpenPort(*port, target);
+    if (choice != DownloadChoice::TrackPcx5)
+        return receive(devices, choice, std::move(port), target,
+                       platform::WriteMode::replaceWhenComplete, report);
+    // The target is opened before the first request, as the other choices'
+    // are, so that a name that cannot be written is told before the
+    // transfer, not after it. The track is received into a PLK file of its
+    // own beside it, where there is room for the target too, and converted.
+    platform::OutputFile track(target);
+    platform::TemporaryFile received(target);
+    Ending ending = receive(devices, choice, std::move(port), received.name(),
+                            platform::WriteMode::direct, report);
+    if (ending.kind == Ending::Kind::whole) convert::plkToPcx5(received.name(), track, conversion);
+    return ending;
+}
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -320,26 +350,9 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     if (!port) return;
 
     std::string target = askTarget(console, *choice);
-    refuseTheOpenPort(*port, target);
-    Ending ending;
-    if (*choice == DownloadChoice::TrackPcx5) {
-        // The target is opened before the first request, as the other
-        // choices' are, so that a name that cannot be written is told before
-        // the transfer, not after it. The track is received into a PLK file
-        // of its own beside it, where there is room for the target too, and
-        // converted.
-        platform::OutputFile track(target);
-        platform::TemporaryFile received(target);
-        ending = receive(devices, *choice, std::move(port), received.name(),
-                         platform::WriteMode::direct, target);
-        if (ending.kind == Ending::Kind::whole) {
-            convert::convertDownloadedTrack(console, received.name(), track);
-            return;
-        }
-    } else {
-        ending = receive(devices, *choice, std::move(port), target,
-                         platform::WriteMode::replaceWhenComplete, target);
-    }
+    DownloadScreen screen(console, *choice, target);
+    convert::ScreenReport conversion(console, 2);
+    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, conversion);
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -359,6 +372,10 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             return;
         case Ending::Kind::whole:
             break;
+    }
+    if (*choice == DownloadChoice::TrackPcx5) {
+        convert::finish(console, 3, text::kDownloadComplete);
+        return;
     }
     showMessage(console, text::kDownloadComplete);
 }
