@@ -8,8 +8,13 @@
 // The mode word selects what the receiver speaks: --garmin (the default)
 // the binary protocol of the downloads, --nmea the NMEA 0183 sentences of
 // the realtime tracklog.
+//
+// The link goes with the simulator however it ends: at the end of its
+// work, by a hang-up it was told to make, or by SIGINT (Ctrl-C), SIGTERM,
+// SIGHUP or SIGQUIT, so no COM1 is left leading to a device that is gone.
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "sim/nmea_sender.h"
@@ -79,13 +85,21 @@ std::optional<unsigned long> numberOf(const char* text) {
     return value;
 }
 
-bool parse(int argc, char** argv, Arguments& args) {
+// The usage lists every option of both modes.
+bool isOption(std::string_view option) {
+    return option.starts_with("--") &&
+           kUsage.find("  " + std::string(option) + " ") != std::string_view::npos;
+}
+
+// Returns why the command line is wrong, or nothing when it is right.
+std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     std::size_t trackPoints = 250;
     std::size_t waypoints = 20;
     std::optional<unsigned> stuffedSeed;
     std::optional<unsigned long> baud;
-    bool garminOption = false;
-    bool nmeaOption = false;
+    // The last option given of each mode, if any.
+    std::string garminOption;
+    std::string nmeaOption;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
         if (option == "--garmin" || option == "--nmea") {
@@ -94,10 +108,11 @@ bool parse(int argc, char** argv, Arguments& args) {
         }
         if (option == "--grmn-frames") {
             args.nmea.grmnFrames = true;
-            nmeaOption = true;
+            nmeaOption = option;
             continue;
         }
-        if (i + 1 >= argc) return false;
+        if (!isOption(option)) return "unknown option " + std::string(option);
+        if (i + 1 >= argc) return std::string(option) + " needs a value";
         const char* text = argv[++i];
         if (option == "--link") {
             args.link = text;
@@ -105,20 +120,21 @@ bool parse(int argc, char** argv, Arguments& args) {
         }
         if (option == "--dump") {
             args.dump = text;
-            garminOption = true;
+            garminOption = option;
             continue;
         }
         if (option == "--log") {
             args.nmea.logPath = text;
-            nmeaOption = true;
+            nmeaOption = option;
             continue;
         }
         std::optional<unsigned long> value = numberOf(text);
-        if (!value) return false;
+        std::string given = std::string(option) + " " + text;
+        if (!value) return given + ": not a number";
         if (option == "--seconds" || option == "--piece")
-            nmeaOption = true;
+            nmeaOption = option;
         else if (option != "--baud")
-            garminOption = true;
+            garminOption = option;
         if (option == "--baud" && *value <= 1'000'000)
             baud = *value;
         else if (option == "--seconds" && *value <= 1'000'000)
@@ -144,44 +160,92 @@ bool parse(int argc, char** argv, Arguments& args) {
         else if (option == "--foreign" && *value >= 1 && *value <= 60'000)
             args.receiver.foreignEvery = std::chrono::milliseconds(*value);
         else
-            return false;
+            return given + ": out of range";
     }
     // An option of the other mode is a mistake, not something to ignore.
-    if (args.mode == Mode::nmea ? garminOption : nmeaOption) return false;
+    if (args.mode == Mode::nmea && !garminOption.empty())
+        return garminOption + " is an option of Garmin mode, not of --nmea";
+    if (args.mode == Mode::garmin && !nmeaOption.empty())
+        return nmeaOption + " is an option of NMEA mode, given without --nmea";
     if (args.mode == Mode::nmea) {
-        if (baud == 0u) return false;
+        if (baud == 0u) return "--baud 0: NMEA mode is always paced";
         if (baud) args.nmea.pace.baud = static_cast<int>(*baud);
-        return true;
+        return std::nullopt;
     }
     if (baud) args.receiver.baud = static_cast<unsigned>(*baud);
     args.receiver.track =
         stuffedSeed ? stuffedTrack(trackPoints, *stuffedSeed) : walkingTrack(trackPoints);
     args.receiver.waypoints = someWaypoints(waypoints);
-    return true;
+    return std::nullopt;
 }
 
-// Prints the device, the first line of the output, and makes the link.
-void announce(const std::string& device, const std::string& link) {
-    std::cout << device << std::endl;
-    if (link.empty()) return;
-    if (std::filesystem::is_symlink(link)) std::filesystem::remove(link);
-    std::filesystem::create_symlink(device, link);
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, blocked in every thread from the
+// start of main, so that only the watcher of a Link takes them.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, number);
+    return set;
 }
 
-// Serves the receiver until it hangs up or SIGINT, SIGTERM or SIGHUP comes;
-// then writes the dump.
+// Removes name if it is still the link to device that the simulator made
+// (not one the user has pointed elsewhere meanwhile).
+void removeLink(const std::string& name, const std::string& device) noexcept {
+    std::error_code error;
+    if (std::filesystem::read_symlink(name, error) == device)
+        std::filesystem::remove(name, error);
+}
+
+// Prints the device, the first line of the output, and links name (when
+// given) to it until the simulator ends: the destructor removes it on the
+// ordinary ways out, and a thread that waits for the ending signals removes
+// it before the simulator ends by the signal.
+class Link {
+public:
+    // watch: false when the caller takes the ending signals itself.
+    Link(std::string name, const std::string& device, bool watch = true)
+        : name_(std::move(name)), device_(device) {
+        std::cout << device << std::endl;
+        if (!name_.empty()) {
+            if (std::filesystem::is_symlink(name_)) std::filesystem::remove(name_);
+            std::filesystem::create_symlink(device_, name_);
+        }
+        if (!watch) return;
+        std::thread([name = name_, device = device_] {
+            sigset_t set = endingSignals();
+            int number = 0;
+            if (::sigwait(&set, &number) != 0) return;
+            if (!name.empty()) removeLink(name, device);
+            // Ends by the signal, as it would have without the link.
+            ::signal(number, SIG_DFL);
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            ::raise(number);
+        }).detach();
+    }
+    ~Link() { remove(); }
+    void remove() noexcept {
+        if (!name_.empty()) removeLink(name_, device_);
+        name_.clear();
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+private:
+    std::string name_;
+    std::string device_;
+};
+
+// Serves the receiver until it hangs up or an ending signal comes; then
+// writes the dump, removes the link and, for a signal, ends by it.
 int runGarmin(ReceiverOptions options, const std::string& link, const std::string& dump) {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    sigset_t ending = endingSignals();
     int signals = ::signalfd(-1, &ending, SFD_CLOEXEC);
+    if (signals < 0) throw std::runtime_error("no signalfd");
     SimulatedReceiver receiver(std::move(options));
-    announce(receiver.path(), link);
+    Link linked(link, receiver.path(), false);
     int completed = 0;
     int uploads = 0;
+    int signal = 0;
     std::size_t problems = 0;
     bool ended = false;
     while (!receiver.hungUp() && !ended) {
@@ -193,7 +257,12 @@ int runGarmin(ReceiverOptions options, const std::string& link, const std::strin
         }
         pollfd fds[] = {{receiver.fd(), POLLIN, 0}, {signals, POLLIN, 0}};
         if (::poll(fds, 2, timeoutMs) < 0) continue;
-        if (fds[1].revents != 0) ended = true;
+        if (fds[1].revents != 0) {
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) == sizeof info)
+                signal = static_cast<int>(info.ssi_signo);
+            ended = true;
+        }
         receiver.service();
         if (receiver.transfersCompleted() != completed) {
             completed = receiver.transfersCompleted();
@@ -217,6 +286,13 @@ int runGarmin(ReceiverOptions options, const std::string& link, const std::strin
             return 1;
         }
     }
+    linked.remove();
+    if (signal != 0) {
+        // Ends by the signal, as it would have without the dump.
+        ::signal(signal, SIG_DFL);
+        ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+        ::raise(signal);
+    }
     return 0;
 }
 
@@ -228,7 +304,7 @@ int runNmea(const NmeaMode& mode, const std::string& link) {
         return 1;
     }
     ReceiverPty pty;
-    announce(pty.devicePath(), link);
+    Link linked(link, pty.devicePath());
     if (!runNmeaMode(pty.fd(), mode)) {
         std::cerr << "gps-sim: cannot read " << mode.logPath << '\n';
         return 1;
@@ -245,9 +321,11 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    sigset_t ending = endingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     Arguments args;
-    if (!parse(argc, argv, args)) {
-        std::cerr << kUsage;
+    if (std::optional<std::string> wrong = parse(argc, argv, args)) {
+        std::cerr << "gps-sim: " << *wrong << " (gps-sim --help lists the options)\n";
         return 2;
     }
     try {
