@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(GpsbabelUpload, ItsUploadsArriveAsItShapesThem) {
-    for (std::uint16_t product : {41, 13}) {
+    for (std::uint16_t product : {std::uint16_t{41}, std::uint16_t{13}}) {
         SCOPED_TRACE(product);
         writeFile("in.gpx", kSource);
         ReceiverOptions options;

@@ -28,9 +28,9 @@ constexpr std::int32_t kAllDle = 0x10101010;
 
 class CountingReport : public UploadReport {
 public:
-    void progress(unsigned taken, unsigned total) override {
+    void progress(unsigned taken, unsigned of) override {
         last = taken;
-        this->total = total;
+        total = of;
     }
     unsigned last = 0;
     unsigned total = 0;
@@ -217,7 +217,9 @@ TEST_F(UploadOverPty, AnUploadCutShortTellsWhatWasTaken) {
         auto start = clock.now();
         UploadEnding ending = upload(UploadKind::waypoints, data);
         EXPECT_EQ(ending.kind, c.kind);
-        if (c.kind == UploadEnding::Kind::stopped) EXPECT_EQ(ending.reason, c.reason);
+        if (c.kind == UploadEnding::Kind::stopped) {
+            EXPECT_EQ(ending.reason, c.reason);
+        }
         EXPECT_LE(ending.taken, 7u);
         EXPECT_GE(ending.taken, 6u);
         EXPECT_LE(clock.now() - start, kSilenceLimit);
