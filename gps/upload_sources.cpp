@@ -134,13 +134,16 @@ UploadSource trackFromPlk(platform::InputFile& file) {
     return source;
 }
 
-// A PCX5 track file has no new-track mark of its own: its first point
-// starts the track line.
+// A PCX5 track starts a new track line where a track header stands
+// between its points, as the download writes one for each new track; its
+// first point starts one in any case.
 UploadSource trackFromPcx5(platform::InputFile& file) {
     using namespace formats::trackColumns;
     UploadSource source;
     std::string_view line;
+    bool header = false;
     while (file.readLine(line)) {
+        if (line.starts_with("H  LATITUDE")) header = true;
         if (!line.starts_with("T ")) continue;
         std::optional<std::int32_t> latitude = positionOf(column(line, kLatitude, 11), 'N', 'S');
         std::optional<std::int32_t> longitude = positionOf(column(line, kLongitude, 12), 'E', 'W');
@@ -149,7 +152,8 @@ UploadSource trackFromPcx5(platform::InputFile& file) {
             ++source.leftOut;
             continue;
         }
-        bool first = source.data.track.empty();
+        bool first = source.data.track.empty() || header;
+        header = false;
         source.data.track.push_back({*latitude, *longitude, *time, static_cast<std::uint8_t>(first)});
     }
     return source;
