@@ -766,7 +766,9 @@ TEST_F(CommandLine, UploadOfPcx5AndPlkFiles) {
         ASSERT_EQ(before.size(), after.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
             EXPECT_EQ(before[i].substr(0, 35), after[i].substr(0, 35));
-            if (before[i].size() > 54) EXPECT_EQ(before[i].substr(54), after[i].substr(54));
+            if (before[i].size() > 54) {
+                EXPECT_EQ(before[i].substr(54), after[i].substr(54));
+            }
         }
     }
 }
