@@ -29,9 +29,9 @@ inline constexpr std::string_view kConvertAbout =
     "  plk to trk, nme or hst;  trk to hst or nme;  nme to hst or txt;  grm to map;\n"
     "  plk, trk, wpt or nme to gpx;  gpx to plk, trk, wpt or nme\n"
     "(plk PLK track, trk PCX5 track, wpt PCX5 waypoints, nme NMEA, grm PCX5 map,\n"
-    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE becomes its\n"
-    "name without its extension, plus the target's, beside it or in the directory\n"
-    "-o names; one SOURCE may be given its TARGET.\n";
+    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE\n"
+    "becomes its name without its extension, plus the target's, beside it or in\n"
+    "the directory -o names; one SOURCE may be given its TARGET.\n";
 inline constexpr OptionSpec kConvertOptions[] = {
     {"from", 0, "plk|trk|wpt|nme|grm|gpx", "the sources' format (default: each name's extension)"},
     {"to", 0, "trk|nme|hst|map|txt|plk|wpt|gpx", "the target's format (default: TARGET's extension)"},
@@ -51,8 +51,9 @@ inline constexpr OptionSpec kConvertOptions[] = {
 inline constexpr std::string_view kDownloadAbout =
     "Downloads the receiver's waypoints or its track log over the Garmin protocol\n"
     "at 9600 baud. TARGET's extension chooses the format as in the menu: .wpt for\n"
-    "the waypoints (any name is taken), .plk or .trk for the track; the routes\n"
-    "go to a .gpx file (GPX 1.1).\n";
+    "the waypoints (any name but .gpx is taken), .plk or .trk for the track; or\n"
+    ".gpx for GPX 1.1 of either, with the receiver's full positions; the routes\n"
+    "go to a .gpx file.\n";
 inline constexpr OptionSpec kDownloadOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default: COM1 or COM2 of\n"
                           "plotkeep.ini: the file COM1 here, else /dev/ttyS0)"},

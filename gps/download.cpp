@@ -26,6 +26,7 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
 #include "convert/jobs.h"
+#include "formats/gpx_writer.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -41,8 +42,6 @@ namespace plotkeep::gps {
 namespace {
 
 using platform::Console;
-
-bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints; }
 
 std::optional<DownloadChoice> askChoice(Console& console) {
     console.clear();
@@ -72,6 +71,8 @@ std::string askTarget(Console& console, DownloadChoice choice) {
         case DownloadChoice::TrackPcx5:
             return platform::promptLine(console, text::kPromptTrk);
         case DownloadChoice::Waypoints:
+        case DownloadChoice::WaypointsGpx:  // not in the menu
+        case DownloadChoice::TrackGpx:
             break;
     }
     return platform::promptLine(console, text::kPromptWpt);
@@ -168,19 +169,54 @@ void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
     formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
 }
 
+// The little-endian 32-bit value at data offset at.
+std::uint32_t longWordAt(const Packet& packet, std::size_t at) {
+    const auto& d = packet.bytes;
+    return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
+           std::uint32_t{d[at + 3]} << 24;
+}
+
+formats::GpxPosition positionAt(const Packet& packet, std::size_t at) {
+    return formats::gpxPositionOfSemicircles(static_cast<std::int32_t>(longWordAt(packet, at)),
+                                             static_cast<std::int32_t>(longWordAt(packet, at + 4)));
+}
+
+// A D300 track point in GPX with all 32 bits of its position, which PLK
+// cuts to 24. False when the writer leaves it out (a latitude beyond a
+// pole, as a damaged record may have).
+bool writeGpxTrackPoint(formats::GpxWriter& gpx, const Packet& packet) {
+    formats::GpxFix fix;
+    fix.position = positionAt(packet, 0);
+    fix.time = formats::kReceiverEpoch + formats::UtcSeconds{longWordAt(packet, 8)};
+    return gpx.trackPoint(fix, packet.bytes[12] != 0);
+}
+
+// A D100 waypoint in GPX: its identifier, position and comment; the 4-byte
+// field after the position is no time that can be trusted, so it has none.
+bool writeGpxWaypoint(formats::GpxWriter& gpx, const Packet& packet) {
+    const auto& d = packet.bytes;
+    auto text = [&](std::size_t at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(d.data()) + at, length);
+    };
+    formats::GpxFix fix;
+    fix.position = positionAt(packet, 6);
+    return gpx.waypoint(fix, text(0, 6), text(18, 40));
+}
+
 using Ending = DownloadEnding;
 
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
              std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
-             DownloadReport& report)
+             formats::GpxWriter* gpx, DownloadReport& report)
         : report_(report),
           choice_(choice),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
           link_(*port_, devices.console, devices.clock),
-          out_(out) {}
+          out_(out),
+          gpx_(gpx) {}
 
     // Runs the exchange to the ACK of the transfer complete packet and
     // closes the port. A refused record count or data of a size this
@@ -218,7 +254,9 @@ public:
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
-        return {};
+        Ending ending;
+        ending.leftOut = leftOut_;
+        return ending;
     }
 
 private:
@@ -230,9 +268,15 @@ private:
     std::uint8_t dataId() const { return isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint; }
     std::uint8_t dataSize() const { return isTrack(choice_) ? kTrackPointSize : kWaypointSize; }
 
-    // A data packet of the choice's kind and size: a PLK record, or a
-    // waypoint line after the headers.
+    // A data packet of the choice's kind and size: a PLK record, a
+    // waypoint line after the headers, or a GPX point.
     void store(const Packet& packet) {
+        if (gpx_ != nullptr) {
+            bool written = isTrack(choice_) ? writeGpxTrackPoint(*gpx_, packet)
+                                            : writeGpxWaypoint(*gpx_, packet);
+            if (!written) ++leftOut_;
+            return;
+        }
         if (isTrack(choice_)) {
             formats::writePlkRecord(out_, trackRecordOf(packet));
             return;
@@ -251,6 +295,8 @@ private:
     std::unique_ptr<platform::SerialPort> port_;
     GarminLink link_;
     platform::OutputFile& out_;
+    formats::GpxWriter* gpx_;
+    unsigned leftOut_ = 0;
     unsigned expectedRecords_ = 0;
     unsigned recordCounter_ = 0;
     bool headerWritten_ = false;
@@ -265,17 +311,23 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
                std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
                platform::WriteMode mode, DownloadReport& report) {
     platform::OutputFile out(fileName, mode);
+    std::optional<formats::GpxWriter> gpx;
+    if (isGpx(choice)) gpx.emplace(out);
     report.started();
-    Download download(devices, choice, std::move(port), out, report);
+    Download download(devices, choice, std::move(port), out, gpx ? &*gpx : nullptr, report);
+    Ending ending;
     try {
-        Ending ending = download.run();
+        ending = download.run();
         if (ending.kind != Ending::Kind::whole) return ending;
     } catch (const LinkStopped& stop) {
         return {Ending::Kind::stopped, stop.reason};
     }
-    if (isTrack(choice)) formats::writePlkEndMarker(out);
+    if (gpx)
+        gpx->finish();
+    else if (isTrack(choice))
+        formats::writePlkEndMarker(out);
     out.close();
-    return {};
+    return ending;
 }
 
 // Writing into the line the receiver is on would send it the records, and

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +298,17 @@ TEST_F(CommandLine, HelpAndVersion) {
     for (const char* command : {"convert", "download", "log", "ports"})
         EXPECT_NE(help.out.find(std::string("plotkeep ") + command), std::string::npos) << command;
     EXPECT_EQ(run({"-h"}).out, help.out);
+    // An 80-column terminal shows every line whole.
+    const std::vector<std::vector<std::string>> texts = {
+        {"--help"}, {"convert", "--help"}, {"download", "--help"}, {"log", "--help"},
+        {"ports", "--help"}};
+    for (const auto& args : texts) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 0) << args[0];
+        std::istringstream lines(ran.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << args[0] << ": " << line;
+    }
     Ran version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "plotkeep 3.01\n");
@@ -444,6 +456,150 @@ TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
     EXPECT_EQ(readFile(at("points.wpt")), golden("gps/points.wpt"));
 }
 
+// A program on PATH, by its full name (the children start with execv);
+// empty when there is none.
+std::string programOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path == nullptr ? "" : path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
+
+// What a GPX file states of a point: its kind, position and time or name
+// as the file spells them, and whether a <trkseg> begins with it.
+struct GpxPoint {
+    std::string kind;  // "wpt" or "trkpt"
+    std::string lat;
+    std::string lon;
+    std::string time;
+    std::string name;
+    bool startsSegment = false;
+    bool operator==(const GpxPoint&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const GpxPoint& p) {
+    return out << p.kind << " " << p.lat << " " << p.lon << " " << p.time << " " << p.name
+               << (p.startsSegment ? " (new segment)" : "");
+}
+
+// The text between open and close after from; empty when there is none
+// before limit.
+std::string textIn(const std::string& gpx, std::size_t from, std::size_t limit,
+                   const std::string& open, const std::string& close) {
+    std::size_t start = gpx.find(open, from);
+    if (start == std::string::npos || start >= limit) return {};
+    start += open.size();
+    return gpx.substr(start, gpx.find(close, start) - start);
+}
+
+// The waypoints and track points of a GPX file, in order: enough of a
+// reader to hold the program's file against gpsbabel's.
+std::vector<GpxPoint> gpxPoints(const std::string& gpx) {
+    std::vector<GpxPoint> points;
+    bool segmentOpened = false;
+    for (std::size_t at = 0; (at = gpx.find('<', at)) != std::string::npos; ++at) {
+        if (gpx.compare(at, 8, "<trkseg>") == 0) segmentOpened = true;
+        std::string kind = gpx.compare(at, 5, "<wpt ") == 0     ? "wpt"
+                           : gpx.compare(at, 7, "<trkpt ") == 0 ? "trkpt"
+                                                                : "";
+        if (kind.empty()) continue;
+        std::size_t end = gpx.find("</" + kind + ">", at);
+        GpxPoint point;
+        point.kind = kind;
+        point.lat = textIn(gpx, at, end, "lat=\"", "\"");
+        point.lon = textIn(gpx, at, end, "lon=\"", "\"");
+        point.time = textIn(gpx, at, end, "<time>", "</time>");
+        point.name = textIn(gpx, at, end, "<name>", "</name>");
+        point.startsSegment = kind == "trkpt" && segmentOpened;
+        segmentOpened = false;
+        points.push_back(point);
+    }
+    return points;
+}
+
+// Ours against gpsbabel's download of the same simulated receiver.
+class DownloadToGpx : public CommandLine {
+protected:
+    void SetUp() override {
+        babel_ = programOnPath("gpsbabel");
+        if (babel_.empty()) GTEST_SKIP() << "gpsbabel is not on PATH";
+    }
+
+    std::vector<GpxPoint> babel(const std::string& port, const char* what) {
+        std::string target = at(std::string("babel") + what + ".gpx").string();
+        Ran ran = Child({babel_, what, "-i", "garmin", "-f", port, "-o", "gpx", "-F", target}, {})
+                      .wait();
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return gpxPoints(readFile(target));
+    }
+
+    // Our download, checked against the published schema where xmllint is.
+    std::vector<GpxPoint> ours(const std::string& port, const char* kind, Ran& ran) {
+        std::string target = at(std::string("ours-") + kind + ".gpx").string();
+        ran = run({"download", kind, "--port", port, "-o", target});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        if (std::string xmllint = programOnPath("xmllint"); !xmllint.empty()) {
+            Ran valid = Child({xmllint, "--noout", "--schema",
+                               std::string(PLOTKEEP_FIXTURES) + "/gpx/gpx.xsd", target},
+                              {})
+                            .wait();
+            EXPECT_EQ(valid.status, 0) << valid.err;
+        }
+        return gpxPoints(readFile(target));
+    }
+
+    std::string babel_;
+};
+
+// Every point, time and name as gpsbabel has them, to the last of the 32
+// bits of each position (9 decimals both), and the track's segments too.
+TEST_F(DownloadToGpx, GivesWhatGpsbabelGets) {
+    SimProcess sim(garminReceiver({"--track", "250", "--waypoints", "30"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran;
+    std::vector<GpxPoint> track = ours(sim.path(), "track", ran);
+    EXPECT_EQ(ran.err, "");
+    std::vector<GpxPoint> theirs = babel(sim.path(), "-t");
+    ASSERT_EQ(track.size(), 250u);
+    EXPECT_EQ(track, theirs);
+    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](auto& p) { return p.startsSegment; }), 3);
+
+    std::vector<GpxPoint> waypoints = ours(sim.path(), "waypoints", ran);
+    EXPECT_EQ(ran.err, "");
+    ASSERT_EQ(waypoints.size(), 30u);
+    EXPECT_EQ(waypoints, babel(sim.path(), "-w"));
+    EXPECT_EQ(waypoints[29].name, "WPT030");
+    EXPECT_EQ(waypoints[29].time, "");
+}
+
+// A random track has latitudes beyond the poles, which GPX cannot hold:
+// they are left out and counted, and the rest is gpsbabel's track.
+TEST_F(DownloadToGpx, LeavesOutPositionsBeyondThePoles) {
+    SimProcess sim(garminReceiver({"--track", "300", "--stuffed", "45"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran;
+    std::vector<GpxPoint> track = ours(sim.path(), "track", ran);
+    std::vector<GpxPoint> theirs;
+    std::size_t beyond = 0;
+    for (GpxPoint point : babel(sim.path(), "-t")) {
+        if (std::abs(std::stod(point.lat)) > 90) {
+            ++beyond;
+            continue;
+        }
+        point.startsSegment = false;
+        theirs.push_back(point);
+    }
+    for (GpxPoint& point : track) point.startsSegment = false;
+    ASSERT_GT(beyond, 0u);
+    EXPECT_EQ(track, theirs);
+    EXPECT_EQ(ran.err, "plotkeep: download: " + at("ours-track.gpx").string() + ": " +
+                           std::to_string(beyond) +
+                           " points left out: position out of range or not readable\n");
+}
+
 // Without --port, the COM1 link of the current directory, as in the menu.
 TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
     SimProcess sim(garminReceiver({"--track", "120"}));
@@ -484,6 +640,27 @@ TEST_F(CommandLine, PortFailuresSayWhatToDo) {
     EXPECT_EQ(denied.status, 1);
     EXPECT_EQ(denied.lastLine(), "plotkeep: download: " + sim.path() +
                                      ": Permission denied; No permission: join group dialout");
+}
+
+// A later receiver's longer records: none could be stored, so the old
+// target stays and the line names the size and the packet.
+TEST_F(CommandLine, DownloadOfRecordsOfAnUnknownSize) {
+    SimProcess sim(garminReceiver({"--track", "5", "--waypoints", "3", "--extra-bytes", "4"}));
+    ASSERT_FALSE(sim.path().empty());
+    const std::pair<const char*, std::string> cases[] = {{"track", "GPS data of 17 bytes (packet id 34)"},
+                                                         {"waypoints", "GPS data of 62 bytes (packet id 35)"}};
+    for (const auto& [kind, words] : cases) {
+        for (const char* name : {"t.trk", "t.gpx"}) {
+            writeFile(at(name), "old");
+            Ran ran = run({"download", kind, "--port", sim.path(), "-o", at(name).string()});
+            EXPECT_EQ(ran.status, 1) << kind;
+            EXPECT_EQ(ran.lastLine(), "plotkeep: download: " + sim.path() + ": " + words +
+                                          ": model not known")
+                << ran.err;
+            EXPECT_EQ(readFile(at(name)), "old") << kind << " " << name;
+        }
+    }
+    EXPECT_EQ(plotkeep::testing::namesIn(dir.path()), (std::vector<std::string>{"t.gpx", "t.trk"}));
 }
 
 TEST_F(CommandLine, DownloadFromAReceiverInNmeaMode) {
@@ -583,6 +760,18 @@ TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
     Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": GPS sends GRMN: set it to NMEA 4800"),
+              std::string::npos)
+        << ran.err;
+}
+
+// A receiver that sends nothing at all (one in GRMN mode that waits to be
+// asked) is told after 5 seconds, as on the logging screen's row 20.
+TEST_F(CommandLine, LogOfASilentReceiverSaysSo) {
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": No NMEA from GPS: set it to NMEA 4800"),
               std::string::npos)
         << ran.err;
 }
