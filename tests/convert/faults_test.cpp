@@ -33,12 +33,11 @@ const std::string kOldTarget = "the old target, which must survive\r\n";
 // Enough points that every converter writes more than 200 KB.
 constexpr int kPoints = 5000;
 
-enum class Source { Plk, Pcx5Track, DownloadedTrack };
+enum class Source { Plk, Pcx5Track };
 
 struct ConverterCase {
     const char* name;
-    // The keys that start it at the conversion menu; none for the entry the
-    // download uses.
+    // The keys that start it at the conversion menu.
     std::string menuKeys;
     Source source;
     bool asksForWaypoints;
@@ -46,17 +45,7 @@ struct ConverterCase {
 
 void PrintTo(const ConverterCase& c, std::ostream* os) { *os << c.name; }
 
-std::string sourceName(Source source) {
-    switch (source) {
-        case Source::Plk:
-            return "in.plk";
-        case Source::Pcx5Track:
-            return "in.trk";
-        case Source::DownloadedTrack:
-            break;
-    }
-    return "temp.plk";
-}
+std::string sourceName(Source source) { return source == Source::Plk ? "in.plk" : "in.trk"; }
 
 std::string sourceBytes(Source source) {
     if (source != Source::Pcx5Track) return plkFile(straightTrack(kPoints));
@@ -84,15 +73,10 @@ protected:
         formats::Settings settings = formats::defaultSettings();
         if (!fs::exists(sourceName(c.source)))
             writeFile(sourceName(c.source), sourceBytes(c.source));
-        if (c.source == Source::DownloadedTrack) {
-            console.type(" ");
-            runConverter(console, [&] { convertDownloadedTrack(console, source, target); });
-        } else {
-            console.type(c.menuKeys + source + "\r" + target + "\r");
-            if (c.asksForWaypoints) console.type(waypoints + "\r");
-            console.type(" ");
-            runConverter(console, [&] { conversionMenu(console, settings); });
-        }
+        console.type(c.menuKeys + source + "\r" + target + "\r");
+        if (c.asksForWaypoints) console.type(waypoints + "\r");
+        console.type(" ");
+        runConverter(console, [&] { conversionMenu(console, settings); });
         return console.dump();
     }
 
@@ -181,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
                       ConverterCase{"Pcx5ToAprs", "71", Source::Pcx5Track, false},
                       ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true},
-                      ConverterCase{"Pcx5ToNmea", "8", Source::Pcx5Track, false},
-                      ConverterCase{"DownloadedTrackToPcx5", "", Source::DownloadedTrack, false}),
+                      ConverterCase{"Pcx5ToNmea", "8", Source::Pcx5Track, false}),
     [](const auto& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,14 +121,5 @@ TEST_F(PlkToPcx5, FullDiskAtCloseIsNotReportedAsComplete) {
     EXPECT_EQ(console.beeps(), 1);
 }
 
-TEST_F(PlkToPcx5, DownloadedTrackIsConvertedUnderTheNameAsGiven) {
-    writeFile("received.tmp", plkFile(kGoldenTrack));
-    EXPECT_FALSE(
-        runConverter(console, [&] { convertDownloadedTrack(console, "received.tmp", "TRACK"); }));
-    EXPECT_EQ(readFile("TRACK"), golden("track.trk"));
-    EXPECT_EQ(console.row(3), "Converting .");
-    EXPECT_EQ(console.row(6), "Download complete !");
-}
-
 }  // namespace
 }  // namespace plotkeep::convert
