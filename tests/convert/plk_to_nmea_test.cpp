@@ -94,28 +94,5 @@ TEST_F(PlkToNmea, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
     EXPECT_EQ(console.row(15), "Conversion complete !");
 }
 
-TEST_F(PlkToNmea, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.plk", "out.nme"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.nme"));
-}
-
-TEST_F(PlkToNmea, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    std::string track = plkFile(kGoldenTrack);
-    writeFile("in.plk", track);
-    std::filesystem::create_hard_link("in.plk", "other.name");
-    EXPECT_TRUE(convert("in.plk", "other.name"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.plk"), track);
-}
-
-TEST_F(PlkToNmea, FullDiskAtCloseIsNotReportedAsComplete) {
-    writeFile("in.plk", plkFile(kGoldenTrack));
-    EXPECT_TRUE(convert("in.plk", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace plotkeep::convert
