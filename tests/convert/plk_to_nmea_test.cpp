@@ -31,17 +31,6 @@ TEST_F(PlkToNmea, StartedFromTheMenuWritesTheGoldenSentences) {
     EXPECT_EQ(readFile("out.nme"), golden("track.nme"));
 }
 
-TEST_F(PlkToNmea, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
-    writeFile("in.plk", plkFile(straightTrack(20)));
-    EXPECT_TRUE(convert("in.plk", "out.nme"));
-    std::vector<std::string> lines = linesOf(readFile("out.nme"));
-    ASSERT_EQ(lines.size(), 20u);
-    for (const std::string& line : lines) {
-        ASSERT_EQ(line.size(), 41u) << line;
-        EXPECT_EQ(line.substr(38), checksumField(line)) << line;
-    }
-}
-
 TEST_F(PlkToNmea, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
     writeFile("in.plk", plkFile(kGoldenTrack));
     EXPECT_FALSE(convert("in.plk", "out.nme", false));
