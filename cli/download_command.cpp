@@ -97,7 +97,8 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
     if (operands.size() != 1)
         throw UsageError(std::string(kCommand) +
-                         ": say waypoints or track (see plotkeep download --help)");
+                         ": say waypoints, track or routes (see plotkeep download --help)");
+    if (operands[0] == "routes") return downloadRoutesCommand(options, messages);
     const std::string* target = options.value("output");
     if (target == nullptr || target->empty())
         throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");

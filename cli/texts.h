@@ -19,7 +19,8 @@ inline constexpr std::string_view kUsageHead =
 
 // Every command's synopsis, as the head of its usage.
 inline constexpr std::string_view kConvertSynopsis = "plotkeep convert [OPTIONS] SOURCE... [-o TARGET]";
-inline constexpr std::string_view kDownloadSynopsis = "plotkeep download waypoints|track [OPTIONS] -o TARGET";
+inline constexpr std::string_view kDownloadSynopsis = "plotkeep download waypoints|track|routes [OPTIONS] -o TARGET";
+inline constexpr std::string_view kUploadSynopsis = "plotkeep upload waypoints|routes|track [OPTIONS] FILE";
 inline constexpr std::string_view kLogSynopsis = "plotkeep log [OPTIONS] -o TARGET.nme";
 inline constexpr std::string_view kPortsSynopsis = "plotkeep ports";
 
@@ -50,13 +51,24 @@ inline constexpr OptionSpec kConvertOptions[] = {
 inline constexpr std::string_view kDownloadAbout =
     "Downloads the receiver's waypoints or its track log over the Garmin protocol\n"
     "at 9600 baud. TARGET's extension chooses the format as in the menu: .wpt for\n"
-    "the waypoints (any name is taken), .plk or .trk for the track.\n";
+    "the waypoints (any name is taken), .plk or .trk for the track; the routes\n"
+    "go to a .gpx file (GPX 1.1).\n";
 inline constexpr OptionSpec kDownloadOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default: COM1 or COM2 of\n"
                           "plotkeep.ini: the file COM1 here, else /dev/ttyS0)"},
     {"model", 0, "40|45|75", "the receiver (all three are downloaded alike)"},
     {"output", 'o', "TARGET", "the file to write"},
     {"quiet", 'q', "", "no progress line"},
+    {"help", 'h', "", "this text"},
+};
+
+inline constexpr std::string_view kUploadAbout =
+    "Sends waypoints (a .wpt or .gpx FILE), routes (the <rte> of a .gpx FILE) or a\n"
+    "track log (a .plk, .trk or .gpx FILE) to the receiver over the Garmin\n"
+    "protocol at 9600 baud. Names are fitted to the receiver, each change told.\n";
+inline constexpr OptionSpec kUploadOptions[] = {
+    {"port", 0, "DEVICE", "the receiver's serial device (default as for download)"},
+    {"quiet", 'q', "", "no progress line and no notices"},
     {"help", 'h', "", "this text"},
 };
 
@@ -105,6 +117,7 @@ inline constexpr std::string_view kNoAnswer = "no answer from GPS";
 inline constexpr std::string_view kAborted = "download aborted";
 inline constexpr std::string_view kTransmissionError =
     "transmission error: damaged packets again and again";
+inline constexpr std::string_view kUploadAborted = "upload aborted";
 inline constexpr std::string_view kHungUp = "the serial line has hung up";
 inline constexpr std::string_view kGpsGone = "the GPS has gone";  // + sets saved
 
