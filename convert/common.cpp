@@ -29,16 +29,6 @@ void refuseTargetThatIsSource(const std::string& target,
                                       target + ": is the source file");
 }
 
-void joinInto(std::string& line, std::initializer_list<std::string_view> parts) {
-    std::size_t length = 0;
-    for (std::string_view part : parts) length += part.size();
-    line.resize(length);
-    char* at = line.data();
-    // The parts are a few characters each: a plain copy beats a call.
-    for (std::string_view part : parts)
-        for (char c : part) *at++ = c;
-}
-
 void finish(platform::Console& console, int lineEnds, std::string_view message) {
     console.beep();
     for (int i = 0; i < lineEnds; ++i) console.writeLine();

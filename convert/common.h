@@ -86,11 +86,6 @@ inline std::string_view column(std::string_view line, int first, std::size_t wid
     return line.substr(start, width);
 }
 
-// Replaces the content of line with the parts one after the other, keeping
-// its storage, so that a converter builds every record line in one string
-// and writes it at once.
-void joinInto(std::string& line, std::initializer_list<std::string_view> parts);
-
 // Beep, lineEnds line ends (the first ends the row of dots), the message,
 // then a key.
 void finish(platform::Console& console, int lineEnds, std::string_view message);
