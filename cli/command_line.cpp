@@ -35,6 +35,7 @@ const CommandSpec kCommands[] = {
      convertCommand},
     {"download", text::kDownloadSynopsis, text::kDownloadAbout, text::kDownloadOptions,
      downloadCommand},
+    {"upload", text::kUploadSynopsis, text::kUploadAbout, text::kUploadOptions, uploadCommand},
     {"log", text::kLogSynopsis, text::kLogAbout, text::kLogOptions, logCommand},
     {"ports", text::kPortsSynopsis, text::kPortsAbout, text::kPortsOptions, portsCommand},
 };
@@ -147,6 +148,19 @@ std::string portFailureText(const platform::PortUnavailable& failure) {
             break;
     }
     return text;
+}
+
+std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& options,
+                                                       Messages& messages, std::string& path) {
+    try {
+        path = portPathOf(options);
+        return platform::openSerialDevice(path, platform::LinkConfig::binaryLink);
+    } catch (const platform::PortUnavailable& failure) {
+        messages.failure(portFailureText(failure));
+    } catch (const platform::FileError& failure) {
+        messages.failure(failure.what());
+    }
+    return nullptr;
 }
 
 long long positiveNumber(std::string_view command, std::string_view option,

@@ -44,6 +44,12 @@ std::string portPathOf(const ParsedOptions& options);
 // The line for a port that could not be opened.
 std::string portFailureText(const platform::PortUnavailable& failure);
 
+// The receiver's port of --port (or the setting) opened for the Garmin
+// link, its path in path; nothing, with the failure told, when it cannot be
+// opened.
+std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& options,
+                                                       Messages& messages, std::string& path);
+
 // A whole number of at least 1 and at most most; throws UsageError naming
 // the option otherwise.
 long long positiveNumber(std::string_view command, std::string_view option,
@@ -51,6 +57,8 @@ long long positiveNumber(std::string_view command, std::string_view option,
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);
+int downloadRoutesCommand(const ParsedOptions& options, Messages& messages);
+int uploadCommand(const ParsedOptions& options, Messages& messages);
 int logCommand(const ParsedOptions& options, Messages& messages);
 int portsCommand(const ParsedOptions& options, Messages& messages);
 

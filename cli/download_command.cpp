@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/texts.h"
+#include "convert/gpx.h"
 #include "gps/download.h"
 #include "gps/texts.h"
 #include "platform/file_error.h"
@@ -23,16 +24,28 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// What the menu's choice would be for this kind and target.
+// What the menu's choice would be for this kind and target; a .gpx
+// target, which the menu does not offer, takes GPX.
 gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target) {
-    if (kind == "waypoints") return gps::DownloadChoice::Waypoints;
+    std::string name = lowered(target);
+    bool gpx = name.ends_with(".gpx");
+    if (kind == "waypoints") return gpx ? gps::DownloadChoice::WaypointsGpx : gps::DownloadChoice::Waypoints;
     if (kind != "track")
         throw UsageError(std::string(kCommand) + ": waypoints or track, not '" + kind + "'");
-    std::string name = lowered(target);
+    if (gpx) return gps::DownloadChoice::TrackGpx;
     if (name.ends_with(".plk")) return gps::DownloadChoice::TrackPlk;
     if (name.ends_with(".trk")) return gps::DownloadChoice::TrackPcx5;
-    throw UsageError(std::string(kCommand) + ": a track goes to a .plk (PLK) or a .trk (PCX5) file, not " +
+    throw UsageError(std::string(kCommand) +
+                     ": a track goes to a .plk (PLK), a .trk (PCX5) or a .gpx (GPX) file, not " +
                      target);
+}
+
+// The points a GPX target left out, in the words of the conversions.
+void tellLeftOut(const gps::DownloadEnding& ending, const std::string& target, Messages& messages) {
+    convert::GpxSummary summary;
+    summary.leftOut = ending.leftOut;
+    for (const std::string& line : convert::summaryLines(summary))
+        messages.notice(target + ": " + line);
 }
 
 class ProgressReport : public gps::DownloadReport {
@@ -97,7 +110,8 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
     if (operands.size() != 1)
         throw UsageError(std::string(kCommand) +
-                         ": say waypoints or track (see plotkeep download --help)");
+                         ": say waypoints, track or routes (see plotkeep download --help)");
+    if (operands[0] == "routes") return downloadRoutesCommand(options, messages);
     const std::string* target = options.value("output");
     if (target == nullptr || target->empty())
         throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
@@ -136,6 +150,7 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     messages.line().clear();
     switch (ending.kind) {
         case gps::DownloadEnding::Kind::whole:
+            tellLeftOut(ending, *target, messages);
             return 0;
         case gps::DownloadEnding::Kind::refusedCount:
             messages.failure(path + ": " + std::string(text::kImproperRecords));

@@ -77,6 +77,33 @@ ParsedOptions parseOptions(std::string_view command, std::span<const OptionSpec>
     return parsed;
 }
 
+namespace {
+
+// An 80-column terminal shows every line whole: a head wider than its
+// column stands on a line of its own, and the help (its line breaks taken
+// as blanks) is wrapped at blanks.
+constexpr std::size_t kLineWidth = 80;
+constexpr std::size_t kMaxHeadWidth = 26;
+
+// The help from column indent on, wrapped at blanks into lines that start
+// there too.
+void appendWrapped(std::string& lines, std::string_view help, std::size_t indent) {
+    const std::size_t room = kLineWidth - indent;
+    for (bool first = true; first || !help.empty(); first = false) {
+        if (!first) lines += std::string(indent, ' ');
+        std::size_t cut = help.size();
+        if (cut > room) {
+            cut = help.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0) cut = room;
+        }
+        lines += std::string(help.substr(0, cut)) + "\n";
+        help.remove_prefix(cut);
+        while (help.starts_with(' ')) help.remove_prefix(1);
+    }
+}
+
+}  // namespace
+
 std::string optionLines(std::span<const OptionSpec> specs) {
     std::vector<std::string> heads;
     std::size_t width = 0;
@@ -84,21 +111,20 @@ std::string optionLines(std::span<const OptionSpec> specs) {
         std::string head = spec.letter != 0 ? std::string("-") + spec.letter + ", " : "    ";
         head += "--" + std::string(spec.name);
         if (!spec.value.empty()) head += " " + std::string(spec.value);
-        width = std::max(width, head.size());
+        if (head.size() <= kMaxHeadWidth) width = std::max(width, head.size());
         heads.push_back(std::move(head));
     }
+    const std::size_t indent = 2 + width + 2;
     std::string lines;
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        std::string_view help = specs[i].help;
-        std::string indent(2 + width + 2, ' ');
-        lines += "  " + heads[i] + std::string(width + 2 - heads[i].size(), ' ');
-        for (std::size_t start = 0;;) {
-            std::size_t end = help.find('\n', start);
-            lines += std::string(help.substr(start, end - start)) + "\n";
-            if (end == std::string_view::npos) break;
-            lines += indent;
-            start = end + 1;
-        }
+        lines += "  " + heads[i];
+        if (heads[i].size() > width)
+            lines += "\n" + std::string(indent, ' ');
+        else
+            lines += std::string(width + 2 - heads[i].size(), ' ');
+        std::string paragraph(specs[i].help);
+        std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+        appendWrapped(lines, paragraph, indent);
     }
     return lines;
 }

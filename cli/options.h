@@ -25,7 +25,7 @@ struct OptionSpec {
     std::string_view name;   // the long name without its dashes: "from"
     char letter;             // the one-letter name, or 0
     std::string_view value;  // the value's name in the usage; empty for a flag
-    std::string_view help;   // what it does, one line or two joined by "\n"
+    std::string_view help;   // what it does; wrapped to the usage's width
 };
 
 class ParsedOptions {

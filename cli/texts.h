@@ -19,7 +19,8 @@ inline constexpr std::string_view kUsageHead =
 
 // Every command's synopsis, as the head of its usage.
 inline constexpr std::string_view kConvertSynopsis = "plotkeep convert [OPTIONS] SOURCE... [-o TARGET]";
-inline constexpr std::string_view kDownloadSynopsis = "plotkeep download waypoints|track [OPTIONS] -o TARGET";
+inline constexpr std::string_view kDownloadSynopsis = "plotkeep download waypoints|track|routes [OPTIONS] -o TARGET";
+inline constexpr std::string_view kUploadSynopsis = "plotkeep upload waypoints|routes|track [OPTIONS] FILE";
 inline constexpr std::string_view kLogSynopsis = "plotkeep log [OPTIONS] -o TARGET.nme";
 inline constexpr std::string_view kPortsSynopsis = "plotkeep ports";
 
@@ -28,9 +29,9 @@ inline constexpr std::string_view kConvertAbout =
     "  plk to trk, nme or hst;  trk to hst or nme;  nme to hst or txt;  grm to map;\n"
     "  plk, trk, wpt or nme to gpx;  gpx to plk, trk, wpt or nme\n"
     "(plk PLK track, trk PCX5 track, wpt PCX5 waypoints, nme NMEA, grm PCX5 map,\n"
-    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE becomes its\n"
-    "name without its extension, plus the target's, beside it or in the directory\n"
-    "-o names; one SOURCE may be given its TARGET.\n";
+    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE\n"
+    "becomes its name without its extension, plus the target's, beside it or in\n"
+    "the directory -o names; one SOURCE may be given its TARGET.\n";
 inline constexpr OptionSpec kConvertOptions[] = {
     {"from", 0, "plk|trk|wpt|nme|grm|gpx", "the sources' format (default: each name's extension)"},
     {"to", 0, "trk|nme|hst|map|txt|plk|wpt|gpx", "the target's format (default: TARGET's extension)"},
@@ -50,13 +51,25 @@ inline constexpr OptionSpec kConvertOptions[] = {
 inline constexpr std::string_view kDownloadAbout =
     "Downloads the receiver's waypoints or its track log over the Garmin protocol\n"
     "at 9600 baud. TARGET's extension chooses the format as in the menu: .wpt for\n"
-    "the waypoints (any name is taken), .plk or .trk for the track.\n";
+    "the waypoints (any name but .gpx is taken), .plk or .trk for the track; or\n"
+    ".gpx for GPX 1.1 of either, with the receiver's full positions; the routes\n"
+    "go to a .gpx file.\n";
 inline constexpr OptionSpec kDownloadOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default: COM1 or COM2 of\n"
                           "plotkeep.ini: the file COM1 here, else /dev/ttyS0)"},
     {"model", 0, "40|45|75", "the receiver (all three are downloaded alike)"},
     {"output", 'o', "TARGET", "the file to write"},
     {"quiet", 'q', "", "no progress line"},
+    {"help", 'h', "", "this text"},
+};
+
+inline constexpr std::string_view kUploadAbout =
+    "Sends waypoints (a .wpt or .gpx FILE), routes (the <rte> of a .gpx FILE) or a\n"
+    "track log (a .plk, .trk or .gpx FILE) to the receiver over the Garmin\n"
+    "protocol at 9600 baud. Names are fitted to the receiver, each change told.\n";
+inline constexpr OptionSpec kUploadOptions[] = {
+    {"port", 0, "DEVICE", "the receiver's serial device (default as for download)"},
+    {"quiet", 'q', "", "no progress line and no notices"},
     {"help", 'h', "", "this text"},
 };
 
@@ -105,6 +118,7 @@ inline constexpr std::string_view kNoAnswer = "no answer from GPS";
 inline constexpr std::string_view kAborted = "download aborted";
 inline constexpr std::string_view kTransmissionError =
     "transmission error: damaged packets again and again";
+inline constexpr std::string_view kUploadAborted = "upload aborted";
 inline constexpr std::string_view kHungUp = "the serial line has hung up";
 inline constexpr std::string_view kGpsGone = "the GPS has gone";  // + sets saved
 

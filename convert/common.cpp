@@ -8,11 +8,8 @@ namespace plotkeep::convert {
 FileNames askFileNames(platform::Console& console, std::string_view title,
                        std::string_view sourcePrompt, std::string_view targetPrompt) {
     console.clear();
-    console.writeLine();
-    console.writeLine(title);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
+    console.writeLineAt(2, title);
+    console.moveTo(6, 1);
     FileNames names;
     names.source = platform::promptLine(console, sourcePrompt);
     console.writeLine();
@@ -30,16 +27,6 @@ void refuseTargetThatIsSource(const std::string& target,
         if (source != nullptr && source->identity() == existing)
             throw platform::FileError(platform::FileError::Kind::TargetIsSource,
                                       target + ": is the source file");
-}
-
-void joinInto(std::string& line, std::initializer_list<std::string_view> parts) {
-    std::size_t length = 0;
-    for (std::string_view part : parts) length += part.size();
-    line.resize(length);
-    char* at = line.data();
-    // The parts are a few characters each: a plain copy beats a call.
-    for (std::string_view part : parts)
-        for (char c : part) *at++ = c;
 }
 
 void finish(platform::Console& console, int lineEnds, std::string_view message) {

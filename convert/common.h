@@ -77,10 +77,6 @@ FileNames askFileNames(platform::Console& console, std::string_view title,
 void refuseTargetThatIsSource(const std::string& target,
                               std::initializer_list<const platform::InputFile*> sources);
 
-// Replaces the content of line with the parts one after the other, keeping
-// its storage, so that a converter builds every record line in one string
-// and writes it at once.
-void joinInto(std::string& line, std::initializer_list<std::string_view> parts);
 
 // Beep, lineEnds line ends (the first ends the row of dots), the message,
 // then a key.

@@ -13,10 +13,6 @@ namespace plotkeep::convert {
 void conversionMenu(platform::Console& console, const formats::Settings& settings);
 
 void convertPlkToPcx5(platform::Console& console);
-// After a track download: converts the PLK file the track was received into
-// (a temporary file, which the download deletes) into target.
-void convertDownloadedTrack(platform::Console& console, const std::string& received,
-                            const std::string& target);
 void convertPlkToNmea(platform::Console& console);
 
 enum class TrackSource { Plk, Pcx5 };

@@ -59,11 +59,4 @@ void convertPlkToPcx5(platform::Console& console) {
     finish(console, 2, text::kConversionComplete);
 }
 
-void convertDownloadedTrack(platform::Console& console, const std::string& received,
-                            const std::string& target) {
-    ScreenReport report(console, 2);
-    plkToPcx5({received, target}, report);
-    finish(console, 3, text::kDownloadComplete);
-}
-
 }  // namespace plotkeep::convert

@@ -52,7 +52,6 @@ inline constexpr std::string_view kWaypointPrompt = "   to combine: (.WPT)  ";
 
 inline constexpr std::string_view kConverting = "Converting ";
 inline constexpr std::string_view kConversionComplete = "Conversion complete !";
-inline constexpr std::string_view kDownloadComplete = "Download complete !";
 inline constexpr std::string_view kNoPositionSentence = "No $GPRMC or $GPGLL string found !";
 
 // The map converter's closing lines.

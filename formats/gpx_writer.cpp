@@ -157,12 +157,27 @@ struct GpxWriter::Impl {
         }
     }
 
+    // A <wpt> or a <rtept>; false for a position out of range.
+    bool point(const char* element, const GpxFix& fix, std::string_view name,
+               std::string_view comment) {
+        if (!inRange(fix.position)) return false;
+        startPoint(element, fix.position);
+        fixElements(fix);
+        std::string nameText = utf8TextOf(name);
+        if (!nameText.empty()) this->element("name", nameText);
+        std::string commentText = utf8TextOf(comment);
+        if (!commentText.empty()) this->element("cmt", commentText);
+        check(xmlTextWriterEndElement(writer));
+        return true;
+    }
+
     platform::OutputFile& out;
     std::exception_ptr failure;
     xmlTextWriterPtr writer = nullptr;
     // Set when the writer goes without finish(): what it still holds is
     // not wanted.
     bool dropped = false;
+    bool inRoute = false;
     bool inTrack = false;
     bool inSegment = false;
     // A point that began a segment was left out: the next one begins it.
@@ -197,22 +212,34 @@ GpxWriter::~GpxWriter() {
 
 bool GpxWriter::waypoint(const GpxFix& fix, std::string_view name, std::string_view comment) {
     Impl& w = *impl_;
-    if (w.inTrack) throw std::logic_error("GPX waypoints come before the track");
-    if (!inRange(fix.position)) return false;
-    w.startPoint("wpt", fix.position);
-    w.fixElements(fix);
+    if (w.inTrack || w.inRoute)
+        throw std::logic_error("GPX waypoints come before the routes and the track");
+    return w.point("wpt", fix, name, comment);
+}
+
+void GpxWriter::route(std::string_view name, std::optional<unsigned> number) {
+    Impl& w = *impl_;
+    if (w.inTrack) throw std::logic_error("GPX routes come before the track");
+    if (w.inRoute) w.check(xmlTextWriterEndElement(w.writer));
+    w.check(xmlTextWriterStartElement(w.writer, xml("rte")));
+    w.inRoute = true;
     std::string nameText = utf8TextOf(name);
     if (!nameText.empty()) w.element("name", nameText);
-    std::string commentText = utf8TextOf(comment);
-    if (!commentText.empty()) w.element("cmt", commentText);
-    w.check(xmlTextWriterEndElement(w.writer));
-    return true;
+    if (number) w.element("number", std::to_string(*number));
+}
+
+bool GpxWriter::routePoint(const GpxFix& fix, std::string_view name, std::string_view comment) {
+    Impl& w = *impl_;
+    if (!w.inRoute) throw std::logic_error("a GPX route point outside a route");
+    return w.point("rtept", fix, name, comment);
 }
 
 bool GpxWriter::trackPoint(const GpxFix& fix, bool startsSegment) {
     Impl& w = *impl_;
     const bool newSegment = startsSegment || w.segmentPending;
     if (!w.inTrack) {
+        if (w.inRoute) w.check(xmlTextWriterEndElement(w.writer));
+        w.inRoute = false;
         w.check(xmlTextWriterStartElement(w.writer, xml("trk")));
         w.inTrack = true;
     }

@@ -19,12 +19,21 @@
 //
 // The bytes go to the program's own OutputFile, so the target takes its
 // name only when the caller closes that file after finish(). Waypoints come
-// first, then one track, as the schema orders them.
+// first, then the routes, then one track, as the schema orders them:
+//
+//     <rte>
+//       <name>TRIP</name>
+//       <number>3</number>
+//       <rtept lat="48.2057611" lon="16.3689806">
+//         <name>HOME</name>
+//       </rtept>
+//     ...
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "formats/gpx_values.h"
@@ -78,6 +87,12 @@ public:
     // with nothing written, for a position beyond a pole or beyond 180
     // degrees.
     bool waypoint(const GpxFix& fix, std::string_view name, std::string_view comment);
+    // Begins a <rte>, ending the one before; its name as a waypoint's (left
+    // out when empty) and its number.
+    void route(std::string_view name, std::optional<unsigned> number);
+    // A <rtept> of the route begun last, as a waypoint: false, with nothing
+    // written, for a position out of range.
+    bool routePoint(const GpxFix& fix, std::string_view name, std::string_view comment);
     // A <trkpt>; startsSegment begins a new <trkseg>. False for a position
     // out of range, as above: the point is left out, and the segment it
     // would have begun begins with the next point written.

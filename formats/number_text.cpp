@@ -195,42 +195,6 @@ std::string leftTrimmed(std::string_view numberText) {
     return std::string(numberText.substr(first));
 }
 
-std::string zeroPadded(std::uint64_t value, int width) {
-    std::array<char, 20> buffer;
-    char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    const int length = static_cast<int>(end - buffer.data());
-    std::string text;
-    if (width > length) text.assign(static_cast<std::size_t>(width - length), '0');
-    text.append(buffer.data(), end);
-    return text;
-}
-
-// The value of digits with at most one point and no exponent, the usual
-// field of the formats read here, or nothing for any other text. Up to 15
-// digits are exact in a double, and with at most 7 after the point the one
-// division stays far enough from a float's rounding boundary that rounding
-// the double to a float gives the float nearest to the decimal value.
-static std::optional<float> plainDecimal(std::string_view text) {
-    constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;  // digits after the point; -1 before a point is seen
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-            if (++count > 15 || decimals > 7) return std::nullopt;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0) return std::nullopt;
-    return static_cast<float>(static_cast<double>(digits) /
-                              kPowersOfTen[decimals < 0 ? 0 : decimals]);
-}
-
 float numberValueOf(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ') ++at;
@@ -245,7 +209,7 @@ float numberValueOf(std::string_view text) {
         ++mantissaEnd;
     char next = mantissaEnd < text.size() ? text[mantissaEnd] : ' ';
     if (next != 'E' && next != 'e' && next != 'D' && next != 'd') {
-        if (std::optional<float> plain = plainDecimal(text.substr(at, mantissaEnd - at)))
+        if (std::optional<float> plain = plainDecimalValue(text.substr(at, mantissaEnd - at)))
             return negative ? -*plain : *plain;
     }
 
@@ -283,17 +247,6 @@ float numberValueOf(std::string_view text) {
     if (error == std::errc::result_out_of_range)
         value = wholeDigits + exponent > 0 ? std::numeric_limits<float>::max() : 0.0f;
     return negative ? -value : value;
-}
-
-double roundHalfEven(double value) {
-    if (!std::isfinite(value)) return value;
-    // Spelled out rather than left to nearbyint, which follows whatever
-    // rounding mode happens to be set. value - below is exact.
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    double result = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) result = below + 1.0;
-    return std::copysign(result, value);
 }
 
 }  // namespace plotkeep::formats

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,6 @@ void writeNumber(platform::OutputFile& out, float value);
 std::string signStripped(std::string_view numberText);
 // The text without its leading blanks; a minus sign stays.
 std::string leftTrimmed(std::string_view numberText);
-// The decimal digits of value with "0" in front up to width characters;
-// never shortens.
-std::string zeroPadded(std::uint64_t value, int width);
 
 // The value of the number a text begins with: leading blanks skipped, then
 // an optional sign, digits with at most one point and an optional exponent
@@ -40,35 +38,44 @@ std::string zeroPadded(std::uint64_t value, int width);
 // the largest float, so the arithmetic on it stays finite.
 float numberValueOf(std::string_view text);
 
-// The same, with the usual field of the formats read here (a few digits
-// with at most one point, "48", "07.03", "123519") read inline: the
-// readers take several from every line of files of millions. The digits
-// are exact in a double and the one division rounds to the float nearest
-// to the decimal value, as in numberValueOf.
-inline float numberValue(std::string_view text) {
+// The value of digits with at most one point and no sign or exponent, the
+// usual field of the formats read here ("48", "07.03", "123519"), or
+// nothing for any other text. Up to 15 digits are exact in a double, and
+// with at most 7 after the point the one division stays far enough from a
+// float's rounding boundary that rounding the double to a float gives the
+// float nearest to the decimal value. Inline: the readers take several
+// fields from every line of files of millions.
+inline std::optional<float> plainDecimalValue(std::string_view text) {
     constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    if (text.empty() || text.size() > 8 || text == ".") return numberValueOf(text);
-    std::uint32_t digits = 0;
+    std::uint64_t digits = 0;
+    int count = 0;
     int decimals = -1;  // digits after the point; -1 before a point is seen
     for (char c : text) {
         if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
             if (decimals >= 0) ++decimals;
+            if (++count > 15 || decimals > 7) return std::nullopt;
         } else if (c == '.' && decimals < 0) {
             decimals = 0;
         } else {
-            return numberValueOf(text);
+            return std::nullopt;
         }
     }
+    if (count == 0) return std::nullopt;
     // A whole number needs no division, which takes longer than the rest.
     if (decimals <= 0) return static_cast<float>(digits);
     return static_cast<float>(static_cast<double>(digits) / kPowersOfTen[decimals]);
 }
 
-// Toward zero, toward minus infinity, and to the nearest with halves to even.
-// Inline: the map reader rounds every point it writes.
+// numberValueOf, with the usual field read inline.
+inline float numberValue(std::string_view text) {
+    if (std::optional<float> plain = plainDecimalValue(text)) return *plain;
+    return numberValueOf(text);
+}
+
+// Toward zero and toward minus infinity. Inline: the map reader rounds
+// every point it writes.
 inline double truncate(double value) { return std::trunc(value); }
 inline double floorOf(double value) { return std::floor(value); }
-double roundHalfEven(double value);
 
 }  // namespace plotkeep::formats

@@ -41,12 +41,6 @@ bool PlkReader::next(PackedTrackRecord& record) {
     return true;
 }
 
-std::optional<PackedTrackRecord> PlkReader::next() {
-    PackedTrackRecord record;
-    if (!next(record)) return std::nullopt;
-    return record;
-}
-
 void writePlkRecord(platform::OutputFile& out, const PackedTrackRecord& record) {
     std::array<char, kPlkRecordSize> bytes;
     auto put = [&](std::size_t at, const auto& field) {

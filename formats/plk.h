@@ -27,7 +27,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace plotkeep::platform {
@@ -54,13 +53,11 @@ inline constexpr std::size_t kPlkRecordSize = 11;
 class PlkReader {
 public:
     explicit PlkReader(platform::InputFile& file) : file_(file) {}
-    // The next point, or nothing at the end marker or the end of the data;
-    // after that always nothing, without touching the file again.
-    std::optional<PackedTrackRecord> next();
-    // The same into a record the caller keeps, for the converters' loops:
-    // false where next() gives nothing. Handing a record back by value
-    // costs a stall per record (it is put together in memory and read back
-    // in wider pieces than written), more than the rest of the read.
+    // The next point into a record the caller keeps; false at the end
+    // marker or the end of the data, and after that always false, without
+    // touching the file again. Handing a record back by value costs a stall
+    // per record (it is put together in memory and read back in wider
+    // pieces than written), more than the rest of the read.
     bool next(PackedTrackRecord& record);
 
 private:

@@ -25,34 +25,16 @@ std::uint32_t codeOf(std::string_view identifier) {
     return code;
 }
 
-}  // namespace
-
-std::string fittedIdentifier(std::string_view name) {
-    std::string identifier;
-    for (char c : name) {
-        c = upper(c);
-        if (isLetterOrDigit(c) || c == ' ') identifier += c;
-        if (identifier.size() == kIdentifierLength) break;
+std::string identifierOf(std::uint32_t code) {
+    std::string identifier(kIdentifierLength, ' ');
+    for (std::size_t i = kIdentifierLength; i-- > 0; code /= 37) {
+        std::uint32_t digit = code % 37;
+        identifier[i] = digit == 0   ? ' '
+                        : digit < 27 ? static_cast<char>('A' + digit - 1)
+                                     : static_cast<char>('0' + digit - 27);
     }
-    identifier.resize(kIdentifierLength, ' ');
     return identifier;
 }
-
-// One blank for each character that cannot stay, however many bytes its
-// UTF-8 takes: the bytes that continue a character add nothing.
-std::string fittedComment(std::string_view text) {
-    std::string comment;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
-        c = upper(c);
-        comment += isLetterOrDigit(c) || c == ' ' || c == '-' ? c : ' ';
-        if (comment.size() == kCommentLength) break;
-    }
-    comment.resize(kCommentLength, ' ');
-    return comment;
-}
-
-namespace {
 
 // A name from the file as a terminal can show it: control characters as
 // "?", at most 60 bytes of whole UTF-8 characters.
@@ -69,6 +51,54 @@ std::string shownName(std::string_view name) {
 
 }  // namespace
 
+bool isIdentifierCharacter(char c) { return isLetterOrDigit(c); }
+
+bool isCommentCharacter(char c) { return isLetterOrDigit(c) || c == ' ' || c == '-'; }
+
+namespace {
+
+// What a receiver gave (a PCX5 file it filled) may hold blanks between
+// its characters; they stay, so that such a file comes back as it was.
+bool isReceiverIdentifier(std::string_view name) {
+    name = withoutTrailingBlanks(name);
+    if (name.empty() || name.size() > kIdentifierLength || name.front() == ' ') return false;
+    for (char c : name)
+        if (!isIdentifierCharacter(c) && c != ' ') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string fittedIdentifier(std::string_view name) {
+    if (isReceiverIdentifier(name)) {
+        std::string identifier(withoutTrailingBlanks(name));
+        identifier.resize(kIdentifierLength, ' ');
+        return identifier;
+    }
+    std::string identifier;
+    for (char c : name) {
+        c = upper(c);
+        if (isIdentifierCharacter(c)) identifier += c;
+        if (identifier.size() == kIdentifierLength) break;
+    }
+    identifier.resize(kIdentifierLength, ' ');
+    return identifier;
+}
+
+// One blank for each character that cannot stay, however many bytes its
+// UTF-8 takes: the bytes that continue a character add nothing.
+std::string fittedComment(std::string_view text, std::size_t length) {
+    std::string comment;
+    for (char c : text) {
+        if (comment.size() == length) break;
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+        c = upper(c);
+        comment += isCommentCharacter(c) ? c : ' ';
+    }
+    comment.resize(length, ' ');
+    return comment;
+}
+
 std::string nameChangeNotice(std::string_view from, std::string_view to) {
     return shownName(from) + " -> " + std::string(withoutTrailingBlanks(to));
 }
@@ -78,23 +108,25 @@ void WaypointNames::tell(std::string_view from, std::string_view to) const {
         notice_(nameChangeNotice(from, to));
 }
 
-std::optional<std::string> WaypointNames::identifier(std::string_view name,
-                                                     std::uint64_t place) {
-    const std::string fitted = fittedIdentifier(name);
-    const std::uint32_t code = codeOf(fitted);
-    if (!given_.insert({code, place}).second) return std::nullopt;
+std::string WaypointNames::unique(std::string_view name, const std::string& fitted) {
+    std::string base(withoutTrailingBlanks(fitted));
+    // A name with nothing the receiver takes still needs an identifier.
+    const bool blank = base.empty();
+    if (blank) base = "WPT";
     std::string identifier = fitted;
-    if (used_.contains(code)) {
+    if (blank || used_.contains(codeOf(fitted))) {
         // 1 to 9 in the last character, then 10 to 99 in the last two, and
         // so on; numbers taken by other waypoints are passed over.
-        std::uint32_t& number = nextNumber_.try_emplace(code, 1).first->second;
+        std::uint32_t& number = nextNumber_.try_emplace(codeOf(base), 1).first->second;
         for (;; ++number) {
             const std::string digits = std::to_string(number);
             if (digits.size() > kIdentifierLength)
                 throw platform::FileError(
                     platform::FileError::Kind::AccessFailed,
                     "no identifier left for another waypoint named " + shownName(name));
-            identifier = fitted.substr(0, kIdentifierLength - digits.size()) + digits;
+            identifier = base.substr(0, std::min(base.size(), kIdentifierLength - digits.size())) +
+                         digits;
+            identifier.resize(kIdentifierLength, ' ');
             if (!used_.contains(codeOf(identifier))) break;
         }
         ++number;
@@ -104,8 +136,28 @@ std::optional<std::string> WaypointNames::identifier(std::string_view name,
     return identifier;
 }
 
-std::string WaypointNames::comment(std::string_view text) {
-    std::string fitted = fittedComment(text);
+WaypointNames::Named WaypointNames::named(std::string_view name, std::uint64_t place) {
+    const std::string fitted = fittedIdentifier(name);
+    auto [given, fresh] = given_.try_emplace(Key{codeOf(fitted), place}, 0);
+    if (!fresh) return {identifierOf(given->second), true};
+    std::string identifier = unique(name, fitted);
+    given->second = codeOf(identifier);
+    return {identifier, false};
+}
+
+std::optional<std::string> WaypointNames::identifier(std::string_view name,
+                                                     std::uint64_t place) {
+    Named result = named(name, place);
+    if (result.repeated) return std::nullopt;
+    return std::move(result.identifier);
+}
+
+std::string WaypointNames::identifier(std::string_view name) {
+    return unique(name, fittedIdentifier(name));
+}
+
+std::string WaypointNames::comment(std::string_view text, std::size_t length) {
+    std::string fitted = fittedComment(text, length);
     tell(text, fitted);
     return fitted;
 }

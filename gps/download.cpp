@@ -26,6 +26,7 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
 #include "convert/jobs.h"
+#include "formats/gpx_writer.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -42,23 +43,13 @@ namespace {
 
 using platform::Console;
 
-bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints; }
-
 std::optional<DownloadChoice> askChoice(Console& console) {
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kMenuTitle);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMenuWaypoints);
-    console.writeLine();
-    console.writeLine(text::kMenuTrackPlk);
-    console.writeLine();
-    console.writeLine(text::kMenuTrackPcx5);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMenuReturn);
+    console.writeLineAt(2, text::kMenuTitle);
+    console.writeLineAt(6, text::kMenuWaypoints);
+    console.writeLineAt(8, text::kMenuTrackPlk);
+    console.writeLineAt(10, text::kMenuTrackPcx5);
+    console.writeLineAt(13, text::kMenuReturn);
     switch (platform::readChoice(console, "1234")) {
         case '1':
             return DownloadChoice::Waypoints;
@@ -71,18 +62,17 @@ std::optional<DownloadChoice> askChoice(Console& console) {
 }
 
 std::string askTarget(Console& console, DownloadChoice choice) {
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(isTrack(choice) ? text::kTrackTo : text::kWaypointsTo);
-    console.writeLine();
-    console.writeLine();
+    // Under the menu, which stays on the screen.
+    console.writeLineAt(17, isTrack(choice) ? text::kTrackTo : text::kWaypointsTo);
+    console.moveTo(20, 1);
     switch (choice) {
         case DownloadChoice::TrackPlk:
             return platform::promptLine(console, text::kPromptPlk);
         case DownloadChoice::TrackPcx5:
             return platform::promptLine(console, text::kPromptTrk);
         case DownloadChoice::Waypoints:
+        case DownloadChoice::WaypointsGpx:  // not in the menu
+        case DownloadChoice::TrackGpx:
             break;
     }
     return platform::promptLine(console, text::kPromptWpt);
@@ -90,30 +80,25 @@ std::string askTarget(Console& console, DownloadChoice choice) {
 
 void showHeader(Console& console, DownloadChoice choice, const std::string& target) {
     console.clear();
-    console.writeLine();
-    console.writeLine(std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
-                      target + std::string(text::kHeaderEnd));
+    console.writeLineAt(2, std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
+                               target + std::string(text::kHeaderEnd));
 }
 
 // A receiver that announces fewer records than it sends would take the
 // percent past 100.
 void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
     double percent = std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
-    console.moveTo(text::kProgressRow, 1);
-    console.writeLine(formats::signStripped(formats::numberText(static_cast<float>(percent))) +
-                      std::string(text::kPercentComplete));
+    console.writeLineAt(text::kProgressRow,
+                        formats::signStripped(formats::numberText(static_cast<float>(percent))) +
+                            std::string(text::kPercentComplete));
 }
 
 // The closing message on its row and, two rows under it, its likely cause
 // when one is known.
 void showMessage(Console& console, std::string_view message, std::string_view cause = {}) {
     console.beep();
-    console.moveTo(text::kMessageRow, 1);
-    console.writeLine(message);
-    if (!cause.empty()) {
-        console.moveTo(text::kCauseRow, 1);
-        console.writeLine(cause);
-    }
+    console.writeLineAt(text::kMessageRow, message);
+    if (!cause.empty()) console.writeLineAt(text::kCauseRow, cause);
     platform::waitForAnyKey(console);
 }
 
@@ -184,19 +169,54 @@ void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
     formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
 }
 
+// The little-endian 32-bit value at data offset at.
+std::uint32_t longWordAt(const Packet& packet, std::size_t at) {
+    const auto& d = packet.bytes;
+    return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
+           std::uint32_t{d[at + 3]} << 24;
+}
+
+formats::GpxPosition positionAt(const Packet& packet, std::size_t at) {
+    return formats::gpxPositionOfSemicircles(static_cast<std::int32_t>(longWordAt(packet, at)),
+                                             static_cast<std::int32_t>(longWordAt(packet, at + 4)));
+}
+
+// A D300 track point in GPX with all 32 bits of its position, which PLK
+// cuts to 24. False when the writer leaves it out (a latitude beyond a
+// pole, as a damaged record may have).
+bool writeGpxTrackPoint(formats::GpxWriter& gpx, const Packet& packet) {
+    formats::GpxFix fix;
+    fix.position = positionAt(packet, 0);
+    fix.time = formats::kReceiverEpoch + formats::UtcSeconds{longWordAt(packet, 8)};
+    return gpx.trackPoint(fix, packet.bytes[12] != 0);
+}
+
+// A D100 waypoint in GPX: its identifier, position and comment; the 4-byte
+// field after the position is no time that can be trusted, so it has none.
+bool writeGpxWaypoint(formats::GpxWriter& gpx, const Packet& packet) {
+    const auto& d = packet.bytes;
+    auto text = [&](std::size_t at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(d.data()) + at, length);
+    };
+    formats::GpxFix fix;
+    fix.position = positionAt(packet, 6);
+    return gpx.waypoint(fix, text(0, 6), text(18, 40));
+}
+
 using Ending = DownloadEnding;
 
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
              std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
-             DownloadReport& report)
+             formats::GpxWriter* gpx, DownloadReport& report)
         : report_(report),
           choice_(choice),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
           link_(*port_, devices.console, devices.clock),
-          out_(out) {}
+          out_(out),
+          gpx_(gpx) {}
 
     // Runs the exchange to the ACK of the transfer complete packet and
     // closes the port. A refused record count or data of a size this
@@ -234,7 +254,9 @@ public:
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
-        return {};
+        Ending ending;
+        ending.leftOut = leftOut_;
+        return ending;
     }
 
 private:
@@ -246,9 +268,15 @@ private:
     std::uint8_t dataId() const { return isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint; }
     std::uint8_t dataSize() const { return isTrack(choice_) ? kTrackPointSize : kWaypointSize; }
 
-    // A data packet of the choice's kind and size: a PLK record, or a
-    // waypoint line after the headers.
+    // A data packet of the choice's kind and size: a PLK record, a
+    // waypoint line after the headers, or a GPX point.
     void store(const Packet& packet) {
+        if (gpx_ != nullptr) {
+            bool written = isTrack(choice_) ? writeGpxTrackPoint(*gpx_, packet)
+                                            : writeGpxWaypoint(*gpx_, packet);
+            if (!written) ++leftOut_;
+            return;
+        }
         if (isTrack(choice_)) {
             formats::writePlkRecord(out_, trackRecordOf(packet));
             return;
@@ -267,6 +295,8 @@ private:
     std::unique_ptr<platform::SerialPort> port_;
     GarminLink link_;
     platform::OutputFile& out_;
+    formats::GpxWriter* gpx_;
+    unsigned leftOut_ = 0;
     unsigned expectedRecords_ = 0;
     unsigned recordCounter_ = 0;
     bool headerWritten_ = false;
@@ -281,17 +311,23 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
                std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
                platform::WriteMode mode, DownloadReport& report) {
     platform::OutputFile out(fileName, mode);
+    std::optional<formats::GpxWriter> gpx;
+    if (isGpx(choice)) gpx.emplace(out);
     report.started();
-    Download download(devices, choice, std::move(port), out, report);
+    Download download(devices, choice, std::move(port), out, gpx ? &*gpx : nullptr, report);
+    Ending ending;
     try {
-        Ending ending = download.run();
+        ending = download.run();
         if (ending.kind != Ending::Kind::whole) return ending;
     } catch (const LinkStopped& stop) {
         return {Ending::Kind::stopped, stop.reason};
     }
-    if (isTrack(choice)) formats::writePlkEndMarker(out);
+    if (gpx)
+        gpx->finish();
+    else if (isTrack(choice))
+        formats::writePlkEndMarker(out);
     out.close();
-    return {};
+    return ending;
 }
 
 // Writing into the line the receiver is on would send it the records, and
@@ -356,12 +392,10 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
+            // Nothing has come under the header yet: the message stands four
+            // rows below it (row 7 when the name fits on row 2).
             console.beep();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine(text::kImproperRecords);
+            console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
             platform::waitForAnyKey(console);
             return;
         case Ending::Kind::unknownData:

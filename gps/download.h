@@ -1,6 +1,7 @@
 #pragma once
 // Item 1 of the main menu: the receiver's waypoints to a PCX5 waypoint
-// file, or its track log to a PLK file or a PCX5 track file.
+// file, or its track log to a PLK file or a PCX5 track file; for the
+// command line, either of them to GPX as well.
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,9 @@ struct DownloadEnding {
     // (the records of a later receiver), none of which could be stored.
     std::uint8_t packetId = 0;
     std::uint8_t dataSize = 0;
+    // For whole: the points a GPX target left out, their position beyond a
+    // pole or beyond 180 degrees.
+    unsigned leftOut = 0;
 };
 
 // The download as a job, the menu's and the command line's: the receiver's

@@ -19,8 +19,6 @@ Bytes joined(Bytes first, const Bytes& second) {
     return first;
 }
 
-bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints; }
-
 }  // namespace
 
 Bytes acknowledgement(std::uint8_t id) {

@@ -27,7 +27,15 @@ inline constexpr std::uint8_t kProductData = 255;
 inline constexpr std::uint8_t kTrackPointSize = 13;
 inline constexpr std::uint8_t kWaypointSize = 58;
 
-enum class DownloadChoice { Waypoints, TrackPlk, TrackPcx5 };
+// The menu offers the first three; the command line the GPX ones too.
+enum class DownloadChoice { Waypoints, TrackPlk, TrackPcx5, WaypointsGpx, TrackGpx };
+
+inline bool isTrack(DownloadChoice choice) {
+    return choice != DownloadChoice::Waypoints && choice != DownloadChoice::WaypointsGpx;
+}
+inline bool isGpx(DownloadChoice choice) {
+    return choice == DownloadChoice::WaypointsGpx || choice == DownloadChoice::TrackGpx;
+}
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -29,23 +29,6 @@ std::string textOf(std::span<const std::uint8_t> data, std::size_t at, std::size
     return std::string(reinterpret_cast<const char*>(data.data()) + at, length);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
-// A name as a terminal can show it: control characters as "?".
-std::string shown(std::string_view name) {
-    std::string text(withoutTrailingBlanks(name));
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 constexpr std::size_t kWaypointDataSize = 58;
 constexpr std::size_t kShortHeaderSize = 1;
 constexpr std::size_t kLongHeaderSize = 1 + kRouteCommentLength;
@@ -118,60 +101,6 @@ std::optional<UploadRoute> routeHeaderOf(std::span<const std::uint8_t> data) {
     if (data.size() == kLongHeaderSize)
         return UploadRoute{data[0], textOf(data, 1, kRouteCommentLength), {}};
     return std::nullopt;
-}
-
-bool isIdentifierCharacter(char c) { return isLetterOrDigit(c); }
-
-bool isCommentCharacter(char c) { return isLetterOrDigit(c) || c == ' ' || c == '-'; }
-
-std::string fittedIdentifier(std::string_view name) {
-    std::string identifier;
-    for (char c : name) {
-        c = upper(c);
-        if (isIdentifierCharacter(c)) identifier += c;
-        if (identifier.size() == kIdentifierLength) break;
-    }
-    identifier.resize(kIdentifierLength, ' ');
-    return identifier;
-}
-
-std::string fittedComment(std::string_view text, std::size_t length) {
-    std::string comment;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
-        c = upper(c);
-        comment += isCommentCharacter(c) ? c : ' ';
-        if (comment.size() == length) break;
-    }
-    comment.resize(length, ' ');
-    return comment;
-}
-
-void ReceiverNames::tell(std::string_view from, std::string_view to) const {
-    if (notice_ && withoutTrailingBlanks(from) != withoutTrailingBlanks(to))
-        notice_(shown(from) + " -> " + std::string(withoutTrailingBlanks(to)));
-}
-
-std::string ReceiverNames::identifier(std::string_view name) {
-    std::string candidate = fittedIdentifier(name);
-    std::string base(withoutTrailingBlanks(candidate));
-    // A name with nothing the receiver takes still needs an identifier.
-    if (base.empty()) base = "WPT";
-    for (unsigned number = 1; withoutTrailingBlanks(candidate).empty() || used_.count(candidate);
-         ++number) {
-        std::string digits = std::to_string(number);
-        candidate = base.substr(0, std::min(base.size(), kIdentifierLength - digits.size())) + digits;
-        candidate.resize(kIdentifierLength, ' ');
-    }
-    used_.insert(candidate);
-    tell(name, candidate);
-    return candidate;
-}
-
-std::string ReceiverNames::comment(std::string_view text, std::size_t length) {
-    std::string fitted = fittedComment(text, length);
-    tell(text, fitted);
-    return fitted;
 }
 
 std::optional<std::vector<std::uint8_t>> routeNumbers(

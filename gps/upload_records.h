@@ -1,7 +1,7 @@
 #pragma once
 // What an upload sends: waypoints, routes and track points as the receiver
-// takes them, their packets, and the fitting of names from other programs
-// to what the receiver's keypad could have typed.
+// takes them, and their packets. Names from other programs are fitted to
+// what the receiver's keypad could have typed by formats/receiver_names.h.
 //
 // Packet data, all numbers little-endian, 2^31 semicircles = 180 degrees:
 //
@@ -14,20 +14,19 @@
 //                                    new-track flag u8
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/receiver_names.h"
 #include "gps/packets.h"
 
 namespace plotkeep::gps {
 
-inline constexpr std::size_t kIdentifierLength = 6;
-inline constexpr std::size_t kCommentLength = 40;
+using formats::kCommentLength;
+using formats::kIdentifierLength;
 inline constexpr std::size_t kRouteCommentLength = 20;
 inline constexpr unsigned kHighestRouteNumber = 19;
 
@@ -71,35 +70,6 @@ Bytes commandData(unsigned command);
 // And back, for the route download; nothing for data of another size.
 std::optional<UploadWaypoint> waypointOf(std::span<const std::uint8_t> data);
 std::optional<UploadRoute> routeHeaderOf(std::span<const std::uint8_t> data);
-
-// The receiver's characters: identifiers take A-Z and 0-9 (blanks only to
-// pad them), comments A-Z, 0-9, blank and hyphen.
-bool isIdentifierCharacter(char c);
-bool isCommentCharacter(char c);
-
-// Upper case; an identifier drops every other character, a comment turns
-// each character (a UTF-8 sequence counts once) into a blank; cut or padded
-// with blanks to length.
-std::string fittedIdentifier(std::string_view name);
-std::string fittedComment(std::string_view text, std::size_t length = kCommentLength);
-
-// Makes the identifiers of one upload unique and tells every name changed
-// ("Home-1 -> HOME1"). A taken identifier gets a number in place of its last
-// characters: "HOME", "HOME1", "HOME2", ... "HOM10".
-class ReceiverNames {
-public:
-    using Notice = std::function<void(const std::string&)>;
-    explicit ReceiverNames(Notice notice) : notice_(std::move(notice)) {}
-
-    std::string identifier(std::string_view name);
-    std::string comment(std::string_view text, std::size_t length = kCommentLength);
-
-private:
-    void tell(std::string_view from, std::string_view to) const;
-
-    Notice notice_;
-    std::set<std::string> used_;
-};
 
 // The routes' numbers: the file's own where it is 0-19 and not taken, the
 // others the lowest free ones counting from 1 in the order of the file.

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <chrono>
 
+#include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
+#include "platform/file_error.h"
 #include "platform/files.h"
 
 namespace plotkeep::gps {
@@ -48,6 +50,23 @@ std::int32_t fromPacked(const std::array<std::uint8_t, 3>& bytes) {
                                      static_cast<std::uint32_t>(bytes[2]) << 24);
 }
 
+// A waypoint is the same one where its position is, to the semicircle.
+std::uint64_t placeOf(std::int32_t latitude, std::int32_t longitude) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(latitude)) << 32 |
+           static_cast<std::uint32_t>(longitude);
+}
+
+// Every point of the kind from a GPX file, to take.
+template <typename Take>
+void readGpx(platform::InputFile& file, const std::string& name,
+             formats::GpxItem::Kind kind, UploadSource& source, Take take) {
+    formats::GpxReader reader(file, name);
+    formats::GpxItem item;
+    while (reader.next(item))
+        if (item.kind == kind) take(item, semicirclesOf(item.latitude), semicirclesOf(item.longitude));
+    source.outOfRange = reader.leftOut();
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> pcx5Time(std::string_view date, std::string_view time) {
@@ -74,9 +93,9 @@ std::optional<std::uint32_t> pcx5Time(std::string_view date, std::string_view ti
     return static_cast<std::uint32_t>(days * 86400 + *hours * 3600 + *minutes * 60 + *seconds);
 }
 
-UploadSource waypointsFromPcx5(platform::InputFile& file, const ReceiverNames::Notice& notice) {
+UploadSource waypointsFromPcx5(platform::InputFile& file, const formats::WaypointNames::Notice& notice) {
     UploadSource source;
-    ReceiverNames names(notice);
+    formats::WaypointNames names(notice);
     std::string_view text;
     while (file.readLine(text)) {
         if (!text.starts_with("W ")) continue;
@@ -108,12 +127,15 @@ UploadSource trackFromPlk(platform::InputFile& file) {
     return source;
 }
 
-// A PCX5 track file has no new-track mark of its own: its first point
-// starts the track line.
+// A PCX5 track starts a new track line where a track header stands
+// between its points, as the download writes one for each new track; its
+// first point starts one in any case.
 UploadSource trackFromPcx5(platform::InputFile& file) {
     UploadSource source;
     std::string_view text;
+    bool header = false;
     while (file.readLine(text)) {
+        if (text.starts_with("H  LATITUDE")) header = true;
         if (!text.starts_with("T ")) continue;
         formats::Pcx5TrackLine line(text);
         std::optional<std::int32_t> latitude = positionOf(line.latitude(), 'N', 'S');
@@ -123,9 +145,73 @@ UploadSource trackFromPcx5(platform::InputFile& file) {
             ++source.leftOut;
             continue;
         }
-        bool first = source.data.track.empty();
+        bool first = source.data.track.empty() || header;
+        header = false;
         source.data.track.push_back({*latitude, *longitude, *time, static_cast<std::uint8_t>(first)});
     }
+    return source;
+}
+
+UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name,
+                              const formats::WaypointNames::Notice& notice) {
+    UploadSource source;
+    formats::WaypointNames names(notice);
+    readGpx(file, name, formats::GpxItem::Kind::Waypoint, source,
+            [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+                std::string identifier = names.identifier(item.name);
+                source.data.waypoints.push_back(
+                    {std::move(identifier), latitude, longitude, names.comment(item.comment)});
+            });
+    return source;
+}
+
+UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
+                           const formats::WaypointNames::Notice& notice) {
+    UploadSource source;
+    std::vector<UploadRoute>& routes = source.data.routes;
+    std::vector<std::optional<unsigned long long>> numbers;
+    formats::WaypointNames names(notice);
+    long long route = 0;
+    readGpx(file, name, formats::GpxItem::Kind::RoutePoint, source,
+            [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+                if (routes.empty() || item.route != route) {
+                    if (routes.size() == kHighestRouteNumber + 1)
+                        throw platform::FileError(
+                            platform::FileError::Kind::AccessFailed,
+                            name + ": more than " + std::to_string(kHighestRouteNumber + 1) +
+                                " routes, the most a GPS holds");
+                    route = item.route;
+                    routes.push_back({0, names.comment(item.routeName, kRouteCommentLength), {}});
+                    numbers.push_back(item.routeNumber);
+                }
+                std::string identifier =
+                    names.named(item.name, placeOf(latitude, longitude)).identifier;
+                routes.back().points.push_back(
+                    {std::move(identifier), latitude, longitude, names.comment(item.comment)});
+            });
+    std::vector<std::uint8_t> given = *routeNumbers(numbers);
+    for (std::size_t i = 0; i < routes.size(); ++i) routes[i].number = given[i];
+    return source;
+}
+
+UploadSource trackFromGpx(platform::InputFile& file, const std::string& name) {
+    UploadSource source;
+    readGpx(file, name, formats::GpxItem::Kind::TrackPoint, source,
+            [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+                std::uint32_t time = 0;
+                if (item.time) {
+                    formats::UtcSeconds since = *item.time - formats::kReceiverEpoch;
+                    if (since >= 0 && since <= 0xFFFFFFFFll)
+                        time = static_cast<std::uint32_t>(since);
+                    else
+                        ++source.timesDropped;
+                }
+                // The first point starts the track, whatever the file says.
+                bool first = source.data.track.empty();
+                source.data.track.push_back(
+                    {latitude, longitude, time,
+                     static_cast<std::uint8_t>(first || item.startsSegment)});
+            });
     return source;
 }
 

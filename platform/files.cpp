@@ -338,8 +338,4 @@ bool identityOf(const std::string& name, FileIdentity& identity) {
     return true;
 }
 
-void removeFile(const std::string& name) {
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT) fail(errno, false, name);
-}
-
 }  // namespace plotkeep::platform

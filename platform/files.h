@@ -18,6 +18,11 @@
 
 namespace plotkeep::platform {
 
+// The longest text line kept, from a file or from a receiver: far more than
+// any line of the formats read here, and a bound on the memory a line
+// without a line end can take.
+inline constexpr std::size_t kMaxLineLength = 4096;
+
 // Identifies a file on disk, so that two names for one file can be told.
 struct FileIdentity {
     dev_t device = 0;
@@ -63,9 +68,6 @@ public:
     bool readLine(std::string_view& line);
     // The same, copied into a string the caller keeps.
     bool readLine(std::string& line);
-
-    // Far more than any line of the formats read here.
-    static constexpr std::size_t kMaxLineLength = 4096;
 
     FileIdentity identity() const { return identity_; }
     // The open file as it stands now.
@@ -170,8 +172,5 @@ private:
 
 // The identity of an existing file, or nothing when the name names none.
 bool identityOf(const std::string& name, FileIdentity& identity);
-
-// Deletes a file; a missing file is not a failure.
-void removeFile(const std::string& name);
 
 }  // namespace plotkeep::platform

@@ -40,11 +40,6 @@ public:
     // True only for the ordinary key c: an extended key never matches.
     constexpr bool is(char c) const { return !extended_ && value_ == c; }
 
-    // The one- or two-character value.
-    std::string value() const {
-        return extended_ ? std::string{'\0', value_} : std::string(1, value_);
-    }
-
     constexpr bool operator==(const Key&) const = default;
 
 private:

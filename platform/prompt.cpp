@@ -15,7 +15,7 @@ constexpr int kCells = Screen::kRows * Screen::kCols;
 // Ctrl-U, which empties the line in a shell's line editor too.
 constexpr char kEmptyLine = '\x15';
 // The longest name the system takes, its closing zero byte not counted.
-constexpr std::size_t kMaxLine = PATH_MAX - 1;
+constexpr std::size_t kMaxNameLength = PATH_MAX - 1;
 
 // The keys of one character typed in UTF-8, a byte at a time: the bytes of a
 // character outside ASCII arrive as keys of their own. Only whole, valid
@@ -188,7 +188,7 @@ private:
     // What would make the line longer than a name can be is refused with a
     // beep, not dropped unnoticed.
     void insert(const std::string& character) {
-        if (text_.size() + character.size() > kMaxLine) {
+        if (text_.size() + character.size() > kMaxNameLength) {
             console_.beep();
             return;
         }

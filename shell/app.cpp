@@ -57,7 +57,7 @@ std::string settingsText(platform::InputFile& file) {
                 ++lines;
                 lineLength = 0;
                 afterCr = c == '\r';
-            } else if (lineLength < platform::InputFile::kMaxLineLength) {
+            } else if (lineLength < platform::kMaxLineLength) {
                 text += c;
                 ++lineLength;
             }

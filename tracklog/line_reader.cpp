@@ -32,7 +32,7 @@ bool LineReader::take(std::span<const std::uint8_t>& input) {
         }
         partner_ = 0;
         if (skipping_) continue;
-        if (line_.size() == kMaxLine) {
+        if (line_.size() == platform::kMaxLineLength) {
             skipping_ = true;
             complete_ = true;
             break;

@@ -9,7 +9,7 @@
 // ends are not kept; NUL bytes, which some receivers send as fill, are
 // dropped (also between the two bytes of a pair). Nothing else is touched.
 //
-// A line is at most kMaxLine characters: a longer one (a receiver at the
+// A line is at most platform::kMaxLineLength characters: a longer one (a receiver at the
 // wrong speed sends noise without line ends) is handed over at that length
 // and the rest of it, up to its line end, is thrown away, so memory stays
 // bounded whatever arrives.
@@ -19,13 +19,13 @@
 #include <span>
 #include <string>
 
+#include "platform/files.h"
+
 namespace plotkeep::tracklog {
 
 class LineReader {
 public:
-    static constexpr std::size_t kMaxLine = 4096;
-
-    LineReader() { line_.reserve(kMaxLine); }
+    LineReader() { line_.reserve(platform::kMaxLineLength); }
 
     // Takes bytes from the front of input until a line is complete or the
     // input is used up; the bytes taken are removed from input. True when a

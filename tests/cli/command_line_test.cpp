@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +39,7 @@ namespace fs = std::filesystem;
 using plotkeep::e2e::garminReceiver;
 using plotkeep::e2e::nmeaReceiver;
 using plotkeep::e2e::SimProcess;
+using plotkeep::convert::testkit::linesOf;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
@@ -293,6 +298,17 @@ TEST_F(CommandLine, HelpAndVersion) {
     for (const char* command : {"convert", "download", "log", "ports"})
         EXPECT_NE(help.out.find(std::string("plotkeep ") + command), std::string::npos) << command;
     EXPECT_EQ(run({"-h"}).out, help.out);
+    // An 80-column terminal shows every line whole.
+    const std::vector<std::vector<std::string>> texts = {
+        {"--help"}, {"convert", "--help"}, {"download", "--help"}, {"log", "--help"},
+        {"ports", "--help"}};
+    for (const auto& args : texts) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 0) << args[0];
+        std::istringstream lines(ran.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << args[0] << ": " << line;
+    }
     Ran version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "plotkeep 3.01\n");
@@ -440,6 +456,150 @@ TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
     EXPECT_EQ(readFile(at("points.wpt")), golden("gps/points.wpt"));
 }
 
+// A program on PATH, by its full name (the children start with execv);
+// empty when there is none.
+std::string programOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path == nullptr ? "" : path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
+
+// What a GPX file states of a point: its kind, position and time or name
+// as the file spells them, and whether a <trkseg> begins with it.
+struct GpxPoint {
+    std::string kind;  // "wpt" or "trkpt"
+    std::string lat;
+    std::string lon;
+    std::string time;
+    std::string name;
+    bool startsSegment = false;
+    bool operator==(const GpxPoint&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const GpxPoint& p) {
+    return out << p.kind << " " << p.lat << " " << p.lon << " " << p.time << " " << p.name
+               << (p.startsSegment ? " (new segment)" : "");
+}
+
+// The text between open and close after from; empty when there is none
+// before limit.
+std::string textIn(const std::string& gpx, std::size_t from, std::size_t limit,
+                   const std::string& open, const std::string& close) {
+    std::size_t start = gpx.find(open, from);
+    if (start == std::string::npos || start >= limit) return {};
+    start += open.size();
+    return gpx.substr(start, gpx.find(close, start) - start);
+}
+
+// The waypoints and track points of a GPX file, in order: enough of a
+// reader to hold the program's file against gpsbabel's.
+std::vector<GpxPoint> gpxPoints(const std::string& gpx) {
+    std::vector<GpxPoint> points;
+    bool segmentOpened = false;
+    for (std::size_t at = 0; (at = gpx.find('<', at)) != std::string::npos; ++at) {
+        if (gpx.compare(at, 8, "<trkseg>") == 0) segmentOpened = true;
+        std::string kind = gpx.compare(at, 5, "<wpt ") == 0     ? "wpt"
+                           : gpx.compare(at, 7, "<trkpt ") == 0 ? "trkpt"
+                                                                : "";
+        if (kind.empty()) continue;
+        std::size_t end = gpx.find("</" + kind + ">", at);
+        GpxPoint point;
+        point.kind = kind;
+        point.lat = textIn(gpx, at, end, "lat=\"", "\"");
+        point.lon = textIn(gpx, at, end, "lon=\"", "\"");
+        point.time = textIn(gpx, at, end, "<time>", "</time>");
+        point.name = textIn(gpx, at, end, "<name>", "</name>");
+        point.startsSegment = kind == "trkpt" && segmentOpened;
+        segmentOpened = false;
+        points.push_back(point);
+    }
+    return points;
+}
+
+// Ours against gpsbabel's download of the same simulated receiver.
+class DownloadToGpx : public CommandLine {
+protected:
+    void SetUp() override {
+        babel_ = programOnPath("gpsbabel");
+        if (babel_.empty()) GTEST_SKIP() << "gpsbabel is not on PATH";
+    }
+
+    std::vector<GpxPoint> babel(const std::string& port, const char* what) {
+        std::string target = at(std::string("babel") + what + ".gpx").string();
+        Ran ran = Child({babel_, what, "-i", "garmin", "-f", port, "-o", "gpx", "-F", target}, {})
+                      .wait();
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return gpxPoints(readFile(target));
+    }
+
+    // Our download, checked against the published schema where xmllint is.
+    std::vector<GpxPoint> ours(const std::string& port, const char* kind, Ran& ran) {
+        std::string target = at(std::string("ours-") + kind + ".gpx").string();
+        ran = run({"download", kind, "--port", port, "-o", target});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        if (std::string xmllint = programOnPath("xmllint"); !xmllint.empty()) {
+            Ran valid = Child({xmllint, "--noout", "--schema",
+                               std::string(PLOTKEEP_FIXTURES) + "/gpx/gpx.xsd", target},
+                              {})
+                            .wait();
+            EXPECT_EQ(valid.status, 0) << valid.err;
+        }
+        return gpxPoints(readFile(target));
+    }
+
+    std::string babel_;
+};
+
+// Every point, time and name as gpsbabel has them, to the last of the 32
+// bits of each position (9 decimals both), and the track's segments too.
+TEST_F(DownloadToGpx, GivesWhatGpsbabelGets) {
+    SimProcess sim(garminReceiver({"--track", "250", "--waypoints", "30"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran;
+    std::vector<GpxPoint> track = ours(sim.path(), "track", ran);
+    EXPECT_EQ(ran.err, "");
+    std::vector<GpxPoint> theirs = babel(sim.path(), "-t");
+    ASSERT_EQ(track.size(), 250u);
+    EXPECT_EQ(track, theirs);
+    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](auto& p) { return p.startsSegment; }), 3);
+
+    std::vector<GpxPoint> waypoints = ours(sim.path(), "waypoints", ran);
+    EXPECT_EQ(ran.err, "");
+    ASSERT_EQ(waypoints.size(), 30u);
+    EXPECT_EQ(waypoints, babel(sim.path(), "-w"));
+    EXPECT_EQ(waypoints[29].name, "WPT030");
+    EXPECT_EQ(waypoints[29].time, "");
+}
+
+// A random track has latitudes beyond the poles, which GPX cannot hold:
+// they are left out and counted, and the rest is gpsbabel's track.
+TEST_F(DownloadToGpx, LeavesOutPositionsBeyondThePoles) {
+    SimProcess sim(garminReceiver({"--track", "300", "--stuffed", "45"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran;
+    std::vector<GpxPoint> track = ours(sim.path(), "track", ran);
+    std::vector<GpxPoint> theirs;
+    std::size_t beyond = 0;
+    for (GpxPoint point : babel(sim.path(), "-t")) {
+        if (std::abs(std::stod(point.lat)) > 90) {
+            ++beyond;
+            continue;
+        }
+        point.startsSegment = false;
+        theirs.push_back(point);
+    }
+    for (GpxPoint& point : track) point.startsSegment = false;
+    ASSERT_GT(beyond, 0u);
+    EXPECT_EQ(track, theirs);
+    EXPECT_EQ(ran.err, "plotkeep: download: " + at("ours-track.gpx").string() + ": " +
+                           std::to_string(beyond) +
+                           " points left out: position out of range or not readable\n");
+}
+
 // Without --port, the COM1 link of the current directory, as in the menu.
 TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
     SimProcess sim(garminReceiver({"--track", "120"}));
@@ -480,6 +640,27 @@ TEST_F(CommandLine, PortFailuresSayWhatToDo) {
     EXPECT_EQ(denied.status, 1);
     EXPECT_EQ(denied.lastLine(), "plotkeep: download: " + sim.path() +
                                      ": Permission denied; No permission: join group dialout");
+}
+
+// A later receiver's longer records: none could be stored, so the old
+// target stays and the line names the size and the packet.
+TEST_F(CommandLine, DownloadOfRecordsOfAnUnknownSize) {
+    SimProcess sim(garminReceiver({"--track", "5", "--waypoints", "3", "--extra-bytes", "4"}));
+    ASSERT_FALSE(sim.path().empty());
+    const std::pair<const char*, std::string> cases[] = {{"track", "GPS data of 17 bytes (packet id 34)"},
+                                                         {"waypoints", "GPS data of 62 bytes (packet id 35)"}};
+    for (const auto& [kind, words] : cases) {
+        for (const char* name : {"t.trk", "t.gpx"}) {
+            writeFile(at(name), "old");
+            Ran ran = run({"download", kind, "--port", sim.path(), "-o", at(name).string()});
+            EXPECT_EQ(ran.status, 1) << kind;
+            EXPECT_EQ(ran.lastLine(), "plotkeep: download: " + sim.path() + ": " + words +
+                                          ": model not known")
+                << ran.err;
+            EXPECT_EQ(readFile(at(name)), "old") << kind << " " << name;
+        }
+    }
+    EXPECT_EQ(plotkeep::testing::namesIn(dir.path()), (std::vector<std::string>{"t.gpx", "t.trk"}));
 }
 
 TEST_F(CommandLine, DownloadFromAReceiverInNmeaMode) {
@@ -583,6 +764,18 @@ TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
         << ran.err;
 }
 
+// A receiver that sends nothing at all (one in GRMN mode that waits to be
+// asked) is told after 5 seconds, as on the logging screen's row 20.
+TEST_F(CommandLine, LogOfASilentReceiverSaysSo) {
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": No NMEA from GPS: set it to NMEA 4800"),
+              std::string::npos)
+        << ran.err;
+}
+
 TEST_F(CommandLine, PortsListsComOneAndComTwo) {
     fs::current_path(dir.path());
     fs::create_symlink("/dev/null", at("COM1"));
@@ -590,6 +783,259 @@ TEST_F(CommandLine, PortsListsComOneAndComTwo) {
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.out.find("COM1: the link COM1 here, to /dev/null"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("COM2: /dev/ttyS1"), std::string::npos) << ran.out;
+}
+
+// --- uploads ---------------------------------------------------------------
+
+// Degrees as the GPX writer writes a receiver's value: 9 decimals, which
+// give the same 32 bits back.
+std::string degreesOf(std::int32_t semicircles) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9f", semicircles * (180.0 / 2147483648.0));
+    return text;
+}
+
+// A GPX file with 16 waypoints, two routes (the first numbered 16) and a
+// track of 16 points in two segments, whose packets are full of 0x10 bytes
+// (the frames' DLE): positions 0x1010xx10, times 0x1010xx10, counts of 16.
+// The routes are written as the program writes them, so that their download
+// gives the same bytes.
+struct UploadFile {
+    std::string waypoints;  // <wpt>...
+    std::string routes;     // <rte>...
+    std::string track;      // <trk>...
+    std::string gpx() const {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<gpx version=\"1.1\" creator=\"Plotkeep 3.01\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
+               waypoints + routes + track + "</gpx>\n";
+    }
+};
+
+std::string pointAttributes(std::int32_t latitude, std::int32_t longitude) {
+    return "lat=\"" + degreesOf(latitude) + "\" lon=\"" + degreesOf(longitude) + "\"";
+}
+
+UploadFile uploadFile() {
+    UploadFile file;
+    auto value = [](int i) { return static_cast<std::int32_t>(0x10100010 + (i << 8)); };
+    for (int i = 0; i < 16; ++i)
+        file.waypoints += "  <wpt " + pointAttributes(value(i), -value(i)) + ">\n    <name>Pt-" +
+                          std::to_string(i) + "</name>\n    <cmt>Point " + std::to_string(i) +
+                          ", left</cmt>\n  </wpt>\n";
+    const std::pair<const char*, int> routes[] = {{"TO THE HUT", 16}, {"BACK", 1}};
+    int point = 0;
+    for (const auto& [name, number] : routes) {
+        file.routes += "  <rte>\n    <name>" + std::string(name) + "</name>\n    <number>" +
+                       std::to_string(number) + "</number>\n";
+        for (int i = 0; i < 3; ++i, ++point)
+            file.routes += "    <rtept " + pointAttributes(value(point), value(point + 1)) +
+                           ">\n      <name>R" + std::to_string(point) + "</name>\n    </rtept>\n";
+        file.routes += "  </rte>\n";
+    }
+    file.track = "  <trk>\n    <trkseg>\n";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 9) file.track += "    </trkseg>\n    <trkseg>\n";
+        file.track += "      <trkpt " + pointAttributes(value(i), value(i)) + ">";
+        // 0x10101010 and on, seconds since 1989-12-31; the last has none.
+        if (i < 15) {
+            std::time_t time = 631065600 + value(i);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&time));
+            file.track += std::string("<time>") + text + "</time>";
+        }
+        file.track += "</trkpt>\n";
+    }
+    file.track += "    </trkseg>\n  </trk>\n";
+    return file;
+}
+
+// What gps-sim --dump writes of the waypoints of uploadFile(), as the
+// receiver holds them: identifiers and comments fitted (the dump cuts the
+// blanks that pad them).
+std::string dumpedWaypoints() {
+    std::string dump;
+    for (int i = 0; i < 16; ++i) {
+        const std::int32_t value = 0x10100010 + (i << 8);
+        std::string identifier = "PT" + std::to_string(i);
+        std::string comment = "POINT " + std::to_string(i) + "  LEFT";
+        dump += "  <wpt " + pointAttributes(value, -value) + "><name>" + identifier +
+                "</name><cmt>" + comment + "</cmt></wpt>\n";
+    }
+    return dump;
+}
+
+// Uploads each kind of in.gpx to an empty receiver of product and downloads
+// the routes and the track again, against the GPX and against what the same
+// GPX gives converted; what the receiver holds at its end against the
+// source. simOptions: how the receiver misbehaves on the way.
+void expectRoundTrip(const fs::path& dir, const std::string& product,
+                     std::vector<std::string> simOptions = {}) {
+    const std::string gpx = (dir / "in.gpx").string();
+    const std::string dump = (dir / ("dump-" + product + ".gpx")).string();
+    for (const char* option : {"--waypoints", "0", "--track", "0", "--product"})
+        simOptions.push_back(option);
+    simOptions.push_back(product);
+    simOptions.push_back("--dump");
+    simOptions.push_back(dump);
+    {
+        SimProcess sim(garminReceiver(simOptions));
+        ASSERT_FALSE(sim.path().empty());
+        const std::string& port = sim.path();
+        for (const char* kind : {"waypoints", "routes", "track"}) {
+            Ran up = run({"upload", kind, gpx, "--port", port, "-q"});
+            EXPECT_EQ(up.status, 0) << kind << ": " << up.err;
+            EXPECT_EQ(up.err, "");
+        }
+        Ran plk = run({"download", "track", "--port", port, "-o", (dir / "back.plk").string()});
+        EXPECT_EQ(plk.status, 0) << plk.err;
+        Ran converted = run({"convert", gpx, "-o", (dir / "expected.plk").string()});
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_EQ(readFile(dir / "back.plk"), readFile(dir / "expected.plk"));
+
+        const std::string back = (dir / "back.gpx").string();
+        Ran routes = run({"download", "routes", "--port", port, "-o", back});
+        EXPECT_EQ(routes.status, 0) << routes.err;
+        UploadFile routesOnly{"", uploadFile().routes, ""};
+        // Product 13's route headers hold the number only.
+        for (std::size_t at; product == "13" && (at = routesOnly.routes.find("\n    <name>")) !=
+                                                    std::string::npos;)
+            routesOnly.routes.erase(at + 1, routesOnly.routes.find('\n', at + 1) - at);
+        EXPECT_EQ(readFile(back), routesOnly.gpx());
+        if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+            const std::string check = "xmllint --noout --schema '" PLOTKEEP_FIXTURES
+                                      "/gpx/gpx.xsd' '" + back + "' 2>/dev/null";
+            EXPECT_EQ(std::system(check.c_str()), 0);
+        }
+    }
+    const std::string held = readFile(dump);
+    EXPECT_NE(held.find(dumpedWaypoints()), std::string::npos) << held;
+    EXPECT_NE(held.find(product == "13" ? "<rte><name></name><number>16</number>\n"
+                                        : "<rte><name>TO THE HUT</name><number>16</number>\n"),
+              std::string::npos) << held;
+}
+
+TEST_F(CommandLine, UploadThenDownloadGivesTheSameWaypointsRoutesAndTrack) {
+    writeFile(at("in.gpx"), uploadFile().gpx());
+    for (const char* product : {"41", "13"}) {
+        SCOPED_TRACE(product);
+        expectRoundTrip(dir.path(), product);
+    }
+    // The names fitted, each told.
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path()});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: Pt-0 -> PT0\n"
+                                    "plotkeep: upload: Point 0, left -> POINT 0  LEFT\n"))
+        << ran.err;
+}
+
+// The receiver's own files, downloaded, sent back and downloaded again.
+TEST_F(CommandLine, UploadOfPcx5AndPlkFiles) {
+    SimProcess sim(garminReceiver({"--product", "13", "--waypoints", "7", "--track", "120"}));
+    ASSERT_FALSE(sim.path().empty());
+    for (const char* name : {"walk.trk", "walk.plk", "points.wpt"}) {
+        SCOPED_TRACE(name);
+        const std::string kind = fs::path(name).extension() == ".wpt" ? "waypoints" : "track";
+        const std::string sent = at(std::string("sent-") + name).string();
+        Ran down = run({"download", kind, "--port", sim.path(), "-o", sent});
+        ASSERT_EQ(down.status, 0) << down.err;
+        Ran up = run({"upload", kind, sent, "--port", sim.path()});
+        EXPECT_EQ(up.status, 0) << up.err;
+        down = run({"download", kind, "--port", sim.path(), "-o", at(name).string()});
+        EXPECT_EQ(down.status, 0) << down.err;
+        if (kind == "track") {
+            EXPECT_EQ(readFile(at(name)), readFile(sent));
+            continue;
+        }
+        // A waypoint goes without its date: the upload sends 4 bytes of 0.
+        const std::vector<std::string> before = linesOf(readFile(sent));
+        const std::vector<std::string> after = linesOf(readFile(at(name)));
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].substr(0, 35), after[i].substr(0, 35));
+            if (before[i].size() > 54) {
+                EXPECT_EQ(before[i].substr(54), after[i].substr(54));
+            }
+        }
+    }
+}
+
+TEST_F(CommandLine, UploadSendsANakedPacketAgain) {
+    writeFile(at("in.gpx"), uploadFile().gpx());
+    expectRoundTrip(dir.path(), "41", {"--nak", "3", "--nak", "20", "--nak", "21", "--nak", "40"});
+}
+
+TEST_F(CommandLine, UploadIntoSilenceEndsWithTheCount) {
+    writeFile(at("in.gpx"), uploadFile().gpx());
+    SimProcess sim(garminReceiver({"--silent-after", "5"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path(), "-q"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "plotkeep: upload: " + sim.path() + ": no answer from GPS\n"
+                       "plotkeep: upload: the GPS took 5 of 16 waypoints\n");
+}
+
+TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
+    writeFile(at("in.gpx"), uploadFile().gpx());
+    Ran port = run({"upload", "track", at("in.gpx").string(), "--port", "/dev/ttyNONE9"});
+    EXPECT_EQ(port.status, 1);
+    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory");
+    Ran file = run({"upload", "track", at("none.plk").string(), "--port", "/dev/ttyNONE9"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.lastLine(), "plotkeep: upload: " + at("none.plk").string() +
+                                   ": No such file or directory");
+}
+
+class SignalMidUpload : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidUpload, EndsAtOnceWithTheCount) {
+    std::string waypoints;
+    for (int i = 0; i < 300; ++i)
+        waypoints += "<wpt lat=\"1\" lon=\"" + std::to_string(i / 10.0) + "\"><name>P" +
+                     std::to_string(i) + "</name></wpt>\n";
+    const UploadFile many{waypoints, "", ""};
+    writeFile(at("many.gpx"), many.gpx());
+    SimProcess sim(garminReceiver({"--baud", "9600"}));
+    ASSERT_FALSE(sim.path().empty());
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"upload", "waypoints", at("many.gpx").string(), "--port", sim.path()}),
+                options);
+    ASSERT_TRUE(terminal.waitFor("packets)", child.pid())) << terminal.seen();
+    ::kill(child.pid(), GetParam());
+    Ran ran = child.wait();
+    EXPECT_EQ(ran.signal, GetParam());
+    terminal.waitFor(" of 300 waypoints\r\n", child.pid());
+    EXPECT_NE(terminal.seen().find("plotkeep: upload: the GPS took "), std::string::npos)
+        << terminal.seen();
+    EXPECT_NE(terminal.seen().find(" of 300 waypoints"), std::string::npos) << terminal.seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidUpload, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(CommandLine, UploadUsageErrorsEndWithStatusTwo) {
+    const std::vector<std::string> cases[] = {
+        {"upload"},
+        {"upload", "waypoints"},
+        {"upload", "tracks", "a.gpx"},
+        {"upload", "routes", "a.wpt"},
+        {"upload", "waypoints", "a.plk"},
+        {"upload", "track", "a.txt"},
+        {"upload", "track", "a.gpx", "b.gpx"},
+        {"upload", "track", "a.gpx", "--output", "x"},
+        {"download", "routes", "-o", "r.wpt"},
+        {"download", "routes"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 2) << args.size() << " " << args.back();
+        EXPECT_TRUE(ran.err.starts_with("plotkeep: ")) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+    }
 }
 
 }  // namespace

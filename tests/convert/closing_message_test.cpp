@@ -68,18 +68,5 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{"FailureMessage", "1missing.plk\rout\r", "File not found !"}),
     [](const auto& param) { return param.param.name; });
 
-TEST(ClosingMessage, OfTheDownloadedTrackIsNotDismissedEither) {
-    TempDir dir;
-    writeFile("received.plk", plkFile(straightTrack(100)));
-    FakeConsole console;
-    console.typeAhead("x");
-    console.type(" ");
-    ASSERT_TRUE(
-        runConverter(console, [&] { convertDownloadedTrack(console, "received.plk", "out.trk"); }));
-    EXPECT_NE(console.dump().find("Download complete !"), std::string::npos) << console.dump();
-    EXPECT_EQ(console.keysDropped(), 1);
-    EXPECT_FALSE(console.keysLeft());
-}
-
 }  // namespace
 }  // namespace plotkeep::convert

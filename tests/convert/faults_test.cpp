@@ -33,12 +33,11 @@ const std::string kOldTarget = "the old target, which must survive\r\n";
 // Enough points that every converter writes more than 200 KB.
 constexpr int kPoints = 5000;
 
-enum class Source { Plk, Pcx5Track, DownloadedTrack };
+enum class Source { Plk, Pcx5Track };
 
 struct ConverterCase {
     const char* name;
-    // The keys that start it at the conversion menu; none for the entry the
-    // download uses.
+    // The keys that start it at the conversion menu.
     std::string menuKeys;
     Source source;
     bool asksForWaypoints;
@@ -46,17 +45,7 @@ struct ConverterCase {
 
 void PrintTo(const ConverterCase& c, std::ostream* os) { *os << c.name; }
 
-std::string sourceName(Source source) {
-    switch (source) {
-        case Source::Plk:
-            return "in.plk";
-        case Source::Pcx5Track:
-            return "in.trk";
-        case Source::DownloadedTrack:
-            break;
-    }
-    return "temp.plk";
-}
+std::string sourceName(Source source) { return source == Source::Plk ? "in.plk" : "in.trk"; }
 
 std::string sourceBytes(Source source) {
     if (source != Source::Pcx5Track) return plkFile(straightTrack(kPoints));
@@ -84,15 +73,10 @@ protected:
         formats::Settings settings = formats::defaultSettings();
         if (!fs::exists(sourceName(c.source)))
             writeFile(sourceName(c.source), sourceBytes(c.source));
-        if (c.source == Source::DownloadedTrack) {
-            console.type(" ");
-            runConverter(console, [&] { convertDownloadedTrack(console, source, target); });
-        } else {
-            console.type(c.menuKeys + source + "\r" + target + "\r");
-            if (c.asksForWaypoints) console.type(waypoints + "\r");
-            console.type(" ");
-            runConverter(console, [&] { conversionMenu(console, settings); });
-        }
+        console.type(c.menuKeys + source + "\r" + target + "\r");
+        if (c.asksForWaypoints) console.type(waypoints + "\r");
+        console.type(" ");
+        runConverter(console, [&] { conversionMenu(console, settings); });
         return console.dump();
     }
 
@@ -181,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
                       ConverterCase{"Pcx5ToAprs", "71", Source::Pcx5Track, false},
                       ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true},
-                      ConverterCase{"Pcx5ToNmea", "8", Source::Pcx5Track, false},
-                      ConverterCase{"DownloadedTrackToPcx5", "", Source::DownloadedTrack, false}),
+                      ConverterCase{"Pcx5ToNmea", "8", Source::Pcx5Track, false}),
     [](const auto& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +173,99 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConverterCase{"PlkWithWaypointsToAprs", "4", Source::Plk, true},
                       ConverterCase{"Pcx5WithWaypointsToAprs", "72", Source::Pcx5Track, true}),
     [](const auto& param) { return param.param.name; });
+
+// The faults every converter meets before or as it writes, for all ten
+// entries of the menu: a source that is not there, a target that names the
+// source, and a disk that takes nothing (/dev/full). The message stands on
+// the converter's own row, with one beep, and the source is as it was.
+struct RefusalCase {
+    const char* name;
+    std::string menuKeys;
+    std::string source;
+    std::string sourceBytes;
+    bool asksForWaypoints;
+    // Where "File not found !" and "Target is the source file !" stand:
+    // the waypoint file is asked for after the source is opened and before
+    // the target is checked.
+    int notFoundRow;
+    int refusedRow;
+    // Where "Converting " and its dots stand.
+    int convertingRow;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterRefusals : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    void SetUp() override { writeFile("in.wpt", fixture("waypoints.wpt")); }
+
+    void convert(const std::string& source, const std::string& target) {
+        const RefusalCase& c = GetParam();
+        console.type(c.menuKeys + source + "\r" + target + "\r");
+        if (c.asksForWaypoints) console.type("in.wpt\r");
+        console.type(" ");
+        runConverter(console, [&] { conversionMenu(console, formats::defaultSettings()); });
+    }
+
+    TempDir dir;
+    FakeConsole console;
+};
+
+TEST_P(ConverterRefusals, MissingSourceIsNotFoundAndCreatesNoTarget) {
+    convert("missing", "out");
+    EXPECT_EQ(console.row(GetParam().notFoundRow), "File not found !") << console.dump();
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+TEST_P(ConverterRefusals, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
+    writeFile(GetParam().source, GetParam().sourceBytes);
+    convert(GetParam().source, "./" + GetParam().source);
+    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !")
+        << console.dump();
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(readFile(GetParam().source), GetParam().sourceBytes);
+}
+
+// The same file under another name: refused by what it is, not by its name.
+TEST_P(ConverterRefusals, TargetThatIsAHardLinkToTheSourceIsRefused) {
+    writeFile(GetParam().source, GetParam().sourceBytes);
+    fs::create_hard_link(GetParam().source, "other.name");
+    convert(GetParam().source, "other.name");
+    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !")
+        << console.dump();
+    EXPECT_EQ(readFile(GetParam().source), GetParam().sourceBytes);
+}
+
+TEST_P(ConverterRefusals, FullDiskAtCloseIsNotReportedAsComplete) {
+    writeFile(GetParam().source, GetParam().sourceBytes);
+    convert(GetParam().source, "/dev/full");
+    EXPECT_EQ(console.row(GetParam().convertingRow), "Converting .Disk full !") << console.dump();
+    EXPECT_EQ(console.dump().find("complete"), std::string::npos) << console.dump();
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_EQ(readFile(GetParam().source), GetParam().sourceBytes);
+}
+
+std::vector<RefusalCase> refusalCases() {
+    const std::string plk = plkFile(kGoldenTrack);
+    const std::string track = golden("track.trk");
+    const std::string nmea = fixture("tracklog.nme");
+    return {
+        {"PlkToPcx5", "1", "in.plk", plk, false, 11, 11, 13},
+        {"PlkToNmea", "2", "in.plk", plk, false, 11, 11, 13},
+        {"PlkToAprs", "3", "in.plk", plk, false, 9, 9, 13},
+        {"PlkWithWaypointsToAprs", "4", "in.plk", plk, true, 9, 12, 16},
+        {"NmeaToAprs", "5", "in.nme", nmea, false, 11, 11, 13},
+        {"NmeaToGartrip", "6", "in.nme", nmea, false, 11, 11, 13},
+        {"Pcx5ToAprs", "71", "in.trk", track, false, 9, 9, 13},
+        {"Pcx5WithWaypointsToAprs", "72", "in.trk", track, true, 9, 12, 16},
+        {"MapToAprs", "73", "in.grm", fixture("route.grm"), false, 9, 9, 13},
+        {"Pcx5ToNmea", "8", "in.trk", track, false, 11, 11, 13},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryConverter, ConverterRefusals, ::testing::ValuesIn(refusalCases()),
+                         [](const auto& param) { return param.param.name; });
 
 // The map converter reads its source three times: the extent pass, the
 // point pass and the label pass. A source that vanishes or changes between

@@ -187,27 +187,6 @@ TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndLeavesAnEmptyTarget) {
     }
 }
 
-TEST_F(NmeaToAprs, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.nme", "out.hst"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.hst"));
-}
-
-TEST_F(NmeaToAprs, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    writeFile("in.nme", fixture("tracklog.nme"));
-    EXPECT_TRUE(convert("in.nme", "./in.nme"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.nme"), fixture("tracklog.nme"));
-}
-
-TEST_F(NmeaToAprs, FullDiskIsNotReportedAsComplete) {
-    writeFile("in.nme", fixture("tracklog.nme"));
-    EXPECT_TRUE(convert("in.nme", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
-}
-
 // Receivers of other makes put their fields elsewhere; their logs give odd
 // fields, but every line is read and nothing is read past a line's end.
 TEST_F(NmeaToAprs, RealLogsConvert) {

@@ -194,26 +194,6 @@ TEST_F(NmeaToGartrip, WithoutPositionSentencesSaysSoAndLeavesTheHeader) {
     }
 }
 
-TEST_F(NmeaToGartrip, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.nme", "out.txt"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_FALSE(std::filesystem::exists("out.txt"));
-}
-
-TEST_F(NmeaToGartrip, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    writeFile("in.nme", fixture("tracklog.nme"));
-    EXPECT_TRUE(convert("in.nme", "./in.nme"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.nme"), fixture("tracklog.nme"));
-}
-
-TEST_F(NmeaToGartrip, FullDiskIsNotReportedAsComplete) {
-    writeFile("in.nme", fixture("tracklog.nme"));
-    EXPECT_TRUE(convert("in.nme", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
-}
-
 // Other receivers' field widths give odd fields; every record line still
 // has its five tabs and its line end, and nothing is read past a line.
 TEST_F(NmeaToGartrip, RealLogsConvert) {

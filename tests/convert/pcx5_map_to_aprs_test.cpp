@@ -318,26 +318,6 @@ TEST_F(MapToAprs, NoteTakesTheNameAfterEveryFileOfTheUsers) {
     EXPECT_TRUE(readFile("ROUTE.MAP.TXT.TXT.TXT").starts_with("* Add this line"));
 }
 
-TEST_F(MapToAprs, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.grm", "out.map"));
-    EXPECT_EQ(console.row(9), "File not found !");
-    EXPECT_FALSE(std::filesystem::exists("out.map"));
-}
-
-TEST_F(MapToAprs, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    writeFile("in.grm", fixture("route.grm"));
-    EXPECT_TRUE(convert("in.grm", "./in.grm"));
-    EXPECT_EQ(console.row(9), "Target is the source file !");
-    EXPECT_EQ(readFile("in.grm"), fixture("route.grm"));
-}
-
-TEST_F(MapToAprs, FullDiskIsNotReportedAsComplete) {
-    writeFile("in.grm", fixture("route.grm"));
-    EXPECT_TRUE(convert("in.grm", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete"), std::string::npos);
-}
-
 TEST_F(MapToAprs, JunkAndOverlongLinesAreReadSafely) {
     std::string source = "T" + std::string(300000, '9') + "\r\n" + std::string(5000, '\0') +
                          "\r\nW" + std::string(9000, 'E') + "\r\n" + fixture("route.grm");

@@ -105,26 +105,5 @@ TEST_F(Pcx5ToNmea, CtrlZEndsTheSource) {
     EXPECT_EQ(readFile("out.nme"), "$GPGLL,4807.038,N,01131.000,E,123519,A*25\r\n");
 }
 
-TEST_F(Pcx5ToNmea, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.trk", "out.nme"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.nme"));
-}
-
-TEST_F(Pcx5ToNmea, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    writeFile("in.trk", golden("track.trk"));
-    EXPECT_TRUE(convert("in.trk", "in.trk"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.trk"), golden("track.trk"));
-}
-
-TEST_F(Pcx5ToNmea, FullDiskAtCloseIsNotReportedAsComplete) {
-    writeFile("in.trk", golden("track.trk"));
-    EXPECT_TRUE(convert("in.trk", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace plotkeep::convert

@@ -31,17 +31,6 @@ TEST_F(PlkToNmea, StartedFromTheMenuWritesTheGoldenSentences) {
     EXPECT_EQ(readFile("out.nme"), golden("track.nme"));
 }
 
-TEST_F(PlkToNmea, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
-    writeFile("in.plk", plkFile(straightTrack(20)));
-    EXPECT_TRUE(convert("in.plk", "out.nme"));
-    std::vector<std::string> lines = linesOf(readFile("out.nme"));
-    ASSERT_EQ(lines.size(), 20u);
-    for (const std::string& line : lines) {
-        ASSERT_EQ(line.size(), 41u) << line;
-        EXPECT_EQ(line.substr(38), checksumField(line)) << line;
-    }
-}
-
 TEST_F(PlkToNmea, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
     writeFile("in.plk", plkFile(kGoldenTrack));
     EXPECT_FALSE(convert("in.plk", "out.nme", false));
@@ -92,29 +81,6 @@ TEST_F(PlkToNmea, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
     lines.resize(2);
     EXPECT_EQ(linesOf(readFile("out.nme")), lines);
     EXPECT_EQ(console.row(15), "Conversion complete !");
-}
-
-TEST_F(PlkToNmea, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.plk", "out.nme"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.nme"));
-}
-
-TEST_F(PlkToNmea, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    std::string track = plkFile(kGoldenTrack);
-    writeFile("in.plk", track);
-    std::filesystem::create_hard_link("in.plk", "other.name");
-    EXPECT_TRUE(convert("in.plk", "other.name"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.plk"), track);
-}
-
-TEST_F(PlkToNmea, FullDiskAtCloseIsNotReportedAsComplete) {
-    writeFile("in.plk", plkFile(kGoldenTrack));
-    EXPECT_TRUE(convert("in.plk", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
 }
 
 }  // namespace

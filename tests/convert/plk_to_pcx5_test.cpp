@@ -98,37 +98,5 @@ TEST_F(PlkToPcx5, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
     EXPECT_EQ(console.row(15), "Conversion complete !");
 }
 
-TEST_F(PlkToPcx5, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert("missing.plk", "out.trk"));
-    EXPECT_EQ(console.row(11), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.trk"));
-}
-
-TEST_F(PlkToPcx5, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    std::string track = plkFile(kGoldenTrack);
-    writeFile("in.plk", track);
-    EXPECT_TRUE(convert("in.plk", "./in.plk"));
-    EXPECT_EQ(console.row(11), "Target is the source file !");
-    EXPECT_EQ(readFile("in.plk"), track);
-}
-
-TEST_F(PlkToPcx5, FullDiskAtCloseIsNotReportedAsComplete) {
-    writeFile("in.plk", plkFile(kGoldenTrack));
-    EXPECT_TRUE(convert("in.plk", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
-    EXPECT_EQ(console.beeps(), 1);
-}
-
-TEST_F(PlkToPcx5, DownloadedTrackIsConvertedUnderTheNameAsGiven) {
-    writeFile("received.tmp", plkFile(kGoldenTrack));
-    EXPECT_FALSE(
-        runConverter(console, [&] { convertDownloadedTrack(console, "received.tmp", "TRACK"); }));
-    EXPECT_EQ(readFile("TRACK"), golden("track.trk"));
-    EXPECT_EQ(console.row(3), "Converting .");
-    EXPECT_EQ(console.row(6), "Download complete !");
-}
-
 }  // namespace
 }  // namespace plotkeep::convert

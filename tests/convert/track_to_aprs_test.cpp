@@ -196,26 +196,12 @@ TEST_F(TrackToAprs, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
     EXPECT_EQ(console.row(15), "Conversion complete !");
 }
 
-TEST_F(TrackToAprs, MissingSourceIsNotFoundAndCreatesNoTarget) {
-    EXPECT_TRUE(convert(TrackSource::Plk, "missing.plk", "out.hst"));
-    EXPECT_EQ(console.row(9), "File not found !");
-    EXPECT_EQ(console.beeps(), 1);
-    EXPECT_FALSE(std::filesystem::exists("out.hst"));
-}
-
 TEST_F(TrackToAprs, MissingWaypointFileIsNotFoundAndCreatesNoTarget) {
     writeFile("in.plk", plkFile(kGoldenTrack));
     std::string waypoints = "missing.wpt";
     EXPECT_TRUE(convert(TrackSource::Plk, "in.plk", "out.hst", &waypoints));
     EXPECT_EQ(console.row(12), "File not found !");
     EXPECT_FALSE(std::filesystem::exists("out.hst"));
-}
-
-TEST_F(TrackToAprs, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
-    writeFile("in.trk", golden("track.trk"));
-    EXPECT_TRUE(convert(TrackSource::Pcx5, "in.trk", "./in.trk"));
-    EXPECT_EQ(console.row(9), "Target is the source file !");
-    EXPECT_EQ(readFile("in.trk"), golden("track.trk"));
 }
 
 TEST_F(TrackToAprs, TargetThatIsTheWaypointFileIsRefusedBeforeItIsEmptied) {
@@ -226,13 +212,6 @@ TEST_F(TrackToAprs, TargetThatIsTheWaypointFileIsRefusedBeforeItIsEmptied) {
     EXPECT_EQ(console.row(11), "   to combine: (.WPT)  ? in.wpt");
     EXPECT_EQ(console.row(12), "Target is the source file !");
     EXPECT_EQ(readFile("in.wpt"), fixture("waypoints.wpt"));
-}
-
-TEST_F(TrackToAprs, FullDiskAtCloseIsNotReportedAsComplete) {
-    writeFile("in.plk", plkFile(kGoldenTrack));
-    EXPECT_TRUE(convert(TrackSource::Plk, "in.plk", "/dev/full"));
-    EXPECT_EQ(console.row(13), "Converting .Disk full !");
-    EXPECT_EQ(console.dump().find("Conversion complete !"), std::string::npos);
 }
 
 }  // namespace

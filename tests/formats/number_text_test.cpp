@@ -267,62 +267,32 @@ INSTANTIATE_TEST_SUITE_P(NumberText, Stripping,
                                            StripCase{" 1.5E+07", "1.5E+07", "1.5E+07"},
                                            StripCase{"", "", ""}));
 
-TEST(NumberTextIdiom, TwoDigitField) {
-    const std::pair<float, const char*> cases[] = {{0, "00"}, {7, "07"}, {42, "42"}, {360, "360"}};
-    for (const auto& [value, field] : cases) {
-        EXPECT_EQ(zeroPadded(std::stoull(signStripped(numberText(value))), 2), field) << value;
-    }
-}
-
-struct PadCase {
-    std::uint64_t value;
-    int width;
-    std::string text;
-};
-
-void PrintTo(const PadCase& c, std::ostream* os) { *os << c.value << " width " << c.width; }
-
-class ZeroPadding : public ::testing::TestWithParam<PadCase> {};
-
-TEST_P(ZeroPadding, Text) {
-    EXPECT_EQ(zeroPadded(GetParam().value, GetParam().width), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(NumberText, ZeroPadding,
-                         ::testing::Values(PadCase{0, 2, "00"}, PadCase{9, 2, "09"},
-                                           PadCase{10, 2, "10"}, PadCase{99, 3, "099"},
-                                           PadCase{7, 5, "00007"}, PadCase{360, 2, "360"},
-                                           PadCase{5, 0, "5"}, PadCase{12, -1, "12"},
-                                           PadCase{UINT64_MAX, 3, "18446744073709551615"}));
-
 struct RoundCase {
     double value;
     double truncated;
     double floored;
-    double nearest;
 };
 
 void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.value; }
 
 class WholeNumbers : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(WholeNumbers, TruncateFloorAndHalfEven) {
+TEST_P(WholeNumbers, TruncateAndFloor) {
     EXPECT_EQ(truncate(GetParam().value), GetParam().truncated);
     EXPECT_EQ(floorOf(GetParam().value), GetParam().floored);
-    EXPECT_EQ(roundHalfEven(GetParam().value), GetParam().nearest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, WholeNumbers,
     ::testing::Values(
-        RoundCase{0.0, 0, 0, 0}, RoundCase{0.5, 0, 0, 0}, RoundCase{1.5, 1, 1, 2},
-        RoundCase{2.5, 2, 2, 2}, RoundCase{3.5, 3, 3, 4}, RoundCase{-0.5, 0, -1, 0},
-        RoundCase{-1.5, -1, -2, -2}, RoundCase{-2.5, -2, -3, -2}, RoundCase{3.7, 3, 3, 4},
-        RoundCase{-3.7, -3, -4, -4}, RoundCase{2.4, 2, 2, 2}, RoundCase{-2.4, -2, -3, -2},
-        // Just below a half, where adding 0.5 and flooring goes wrong.
-        RoundCase{0.49999999999999994, 0, 0, 0}, RoundCase{2.5000000000000004, 2, 2, 3},
-        RoundCase{4503599627370497.0, 4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
-        RoundCase{1e300, 1e300, 1e300, 1e300}));
+        RoundCase{0.0, 0, 0}, RoundCase{0.5, 0, 0}, RoundCase{1.5, 1, 1},
+        RoundCase{2.5, 2, 2}, RoundCase{3.5, 3, 3}, RoundCase{-0.5, 0, -1},
+        RoundCase{-1.5, -1, -2}, RoundCase{-2.5, -2, -3}, RoundCase{3.7, 3, 3},
+        RoundCase{-3.7, -3, -4}, RoundCase{2.4, 2, 2}, RoundCase{-2.4, -2, -3},
+        // Just off a half.
+        RoundCase{0.49999999999999994, 0, 0}, RoundCase{2.5000000000000004, 2, 2},
+        RoundCase{4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
+        RoundCase{1e300, 1e300, 1e300}));
 
 }  // namespace
 }  // namespace plotkeep::formats

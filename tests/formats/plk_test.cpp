@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,11 @@ std::vector<PackedTrackRecord> readAll(const std::string& name) {
     platform::InputFile file(name);
     PlkReader reader(file);
     std::vector<PackedTrackRecord> records;
-    while (std::optional<PackedTrackRecord> record = reader.next()) records.push_back(*record);
+    PackedTrackRecord record;
+    while (reader.next(record)) records.push_back(record);
     // Once done, the reader stays done.
-    EXPECT_FALSE(reader.next());
-    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.next(record));
+    EXPECT_FALSE(reader.next(record));
     return records;
 }
 

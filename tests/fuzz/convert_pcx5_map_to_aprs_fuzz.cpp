@@ -34,7 +34,7 @@ struct SourceCounts {
 
 SourceCounts countsOf(std::string_view text) {
     SourceCounts counts;
-    for (std::string_view line : fuzz::textLines(text, platform::InputFile::kMaxLineLength)) {
+    for (std::string_view line : fuzz::textLines(text, platform::kMaxLineLength)) {
         counts.points += line.starts_with('T');
         counts.waypoints += line.starts_with('W');
         counts.headers += line.starts_with('H');

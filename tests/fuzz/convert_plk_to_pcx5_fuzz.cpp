@@ -1,12 +1,15 @@
 // PLK to PCX5, from the menu's entry and from the download's, on any source
-// bytes: both run to their closing message and write the headers, then one T
-// line per record with the reference's texts and a track header before every
-// later record that starts a line. The download's entry reads the file it is
-// given and leaves deleting it to the download.
+// bytes: both write the headers, then one T line per record with the
+// reference's texts and a track header before every later record that
+// starts a line; the menu's entry runs to its closing message. The
+// download's entry reads the file it is given and leaves deleting it to the
+// download.
 
 #include <filesystem>
 
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
+#include "convert/report.h"
 #include "convert/texts.h"
 #include "formats/pcx5.h"
 #include "fuzz_support.h"
@@ -57,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::writeFile("temp.plk", source);
     platform::FakeConsole download;
-    download.type(" ");
-    fuzz::checkRunsToClosingMessage(
-        download, [&] { convert::convertDownloadedTrack(download, "temp.plk", "got.trk"); },
-        convert::text::kDownloadComplete);
+    convert::ScreenReport report(download, 2);
+    {
+        platform::OutputFile target("got.trk");
+        convert::plkToPcx5("temp.plk", target, report);
+    }
     fuzz::check(fuzz::readFile("got.trk") == expected, "the download's track file is the same");
     return 0;
 }

@@ -3,7 +3,6 @@
 // its place, its texts must be those of an independent integer reference,
 // and the written T and W lines must be exactly those texts in their columns.
 
-#include <optional>
 
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -55,20 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         formats::PlkReader reader(file);
         platform::OutputFile out("out.trk");
         std::size_t at = 0;
-        while (std::optional<formats::PackedTrackRecord> record = reader.next()) {
+        formats::PackedTrackRecord record;
+        while (reader.next(record)) {
             std::string_view bytes = input.substr(at, formats::kPlkRecordSize);
             fuzz::check(bytes.size() == formats::kPlkRecordSize, "a record is whole", bytes);
             fuzz::check(bytes != kEndMarker, "the end marker is no record", bytes);
-            fuzz::check(bytesOfField(record->latitude) == field(bytes, 0, 3) &&
-                            bytesOfField(record->longitude) == field(bytes, 3, 3) &&
-                            bytesOfField(record->time) == field(bytes, 6, 4) &&
-                            record->flag == static_cast<std::uint8_t>(bytes[10]),
+            fuzz::check(bytesOfField(record.latitude) == field(bytes, 0, 3) &&
+                            bytesOfField(record.longitude) == field(bytes, 3, 3) &&
+                            bytesOfField(record.time) == field(bytes, 6, 4) &&
+                            record.flag == static_cast<std::uint8_t>(bytes[10]),
                         "the record holds its bytes", bytes);
-            fuzz::check(record->startsNewLine() == (bytes[10] == 1), "flag 1 alone starts a line",
+            fuzz::check(record.startsNewLine() == (bytes[10] == 1), "flag 1 alone starts a line",
                         bytes);
 
             formats::PointText text =
-                formats::formatPoint(record->latitude, record->longitude, record->time);
+                formats::formatPoint(record.latitude, record.longitude, record.time);
             fuzz::ReferencePoint want =
                 fuzz::referencePoint(field(bytes, 0, 3), field(bytes, 3, 3), field(bytes, 6, 4));
             fuzz::check(text.latitude() == want.latitude, "latitude text", want.latitude);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view rest = input.substr(at);
         fuzz::check(rest.size() < formats::kPlkRecordSize || rest.starts_with(kEndMarker),
                     "reading stops only at the marker or a partial record", rest);
-        fuzz::check(!reader.next(), "after the end there is nothing more");
+        fuzz::check(!reader.next(record), "after the end there is nothing more");
         out.close();
     }
     fuzz::check(fuzz::readFile("out.trk") == expected, "the lines written are the reference's",

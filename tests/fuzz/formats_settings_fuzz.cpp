@@ -30,7 +30,7 @@ std::string textAsRead(std::string_view file) {
         std::size_t end = std::min(file.find_first_of("\r\n"), file.size());
         std::size_t next = end == file.size() ? end : end + 1;
         if (next < file.size() && file[end] == '\r' && file[next] == '\n') ++next;
-        text += file.substr(0, std::min(end, platform::InputFile::kMaxLineLength));
+        text += file.substr(0, std::min(end, platform::kMaxLineLength));
         text += file.substr(end, next - end);
         file.remove_prefix(next);
     }

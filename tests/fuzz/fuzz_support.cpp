@@ -185,7 +185,7 @@ std::vector<std::string_view> textLines(std::string_view text, std::size_t bound
 
 std::size_t nmeaFixLines(std::string_view text, formats::SentenceType type) {
     std::size_t count = 0;
-    for (std::string_view line : textLines(text, platform::InputFile::kMaxLineLength))
+    for (std::string_view line : textLines(text, platform::kMaxLineLength))
         count += formats::sentenceType(line) == type &&
                  formats::fixOf(formats::NmeaSentence(line), type).has_value();
     return count;

@@ -14,16 +14,8 @@ using namespace plotkeep;
 
 namespace {
 
-// The longest line the reader keeps, or no limit for a reader without one.
-template <typename File>
-constexpr std::size_t lineBound() {
-    if constexpr (requires { File::kMaxLineLength; })
-        return File::kMaxLineLength;
-    else
-        return std::numeric_limits<std::size_t>::max();
-}
-
-constexpr std::size_t kBound = lineBound<platform::InputFile>();
+// The longest line the reader keeps.
+constexpr std::size_t kBound = platform::kMaxLineLength;
 static_assert(kBound == 4096, "the reader keeps lines of at most 4096 characters");
 
 }  // namespace

@@ -22,7 +22,7 @@ using tracklog::LineReader;
 namespace {
 
 constexpr std::size_t kBound = 4096;
-static_assert(LineReader::kMaxLine == kBound);
+static_assert(platform::kMaxLineLength == kBound);
 
 // The text without its NULs, every line end made one LF.
 std::string plainText(std::string_view bytes) {

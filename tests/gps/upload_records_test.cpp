@@ -38,7 +38,7 @@ TEST(UploadRecords, DegreesRoundToTheNearestSemicircle) {
 
 TEST(UploadRecords, NamesAreFittedAndMadeUnique) {
     std::vector<std::string> told;
-    ReceiverNames names([&](const std::string& notice) { told.push_back(notice); });
+    formats::WaypointNames names([&](const std::string& notice) { told.push_back(notice); });
     struct Case {
         const char* name;
         const char* identifier;
@@ -55,7 +55,7 @@ TEST(UploadRecords, NamesAreFittedAndMadeUnique) {
     EXPECT_EQ(told[1], "Home-1 -> HOME1");
     EXPECT_EQ(names.comment("caf\xC3\xA9 & bar-1"), "CAF    BAR-1" + std::string(28, ' '));
     EXPECT_EQ(told.back(), "caf\xC3\xA9 & bar-1 -> CAF    BAR-1");
-    EXPECT_EQ(fittedComment("trip", kRouteCommentLength), "TRIP" + std::string(16, ' '));
+    EXPECT_EQ(formats::fittedComment("trip", kRouteCommentLength), "TRIP" + std::string(16, ' '));
 }
 
 TEST(UploadRecords, RouteNumbersFromTheFileOrInOrderFromOne) {

@@ -186,7 +186,7 @@ TEST(Files, CrLfAcrossTheBufferEndIsOneLineEnd) {
     InputFile in("in.txt");
     std::string line;
     ASSERT_TRUE(in.readLine(line));
-    EXPECT_EQ(line, std::string(InputFile::kMaxLineLength, 'y'));
+    EXPECT_EQ(line, std::string(platform::kMaxLineLength, 'y'));
     ASSERT_TRUE(in.readLine(line));
     EXPECT_EQ(line, "z");
     EXPECT_FALSE(in.readLine(line));
@@ -271,14 +271,6 @@ TEST(Files, TemporaryFileGoesBesideTheFileNamed) {
     }
     for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(name)) << name;
     EXPECT_TRUE(std::filesystem::is_empty("out/deeper"));
-}
-
-TEST(Files, RemoveIgnoresAMissingFile) {
-    TempDir dir;
-    writeFile("temp.plk", "x");
-    removeFile("temp.plk");
-    EXPECT_FALSE(std::filesystem::exists("temp.plk"));
-    EXPECT_NO_THROW(removeFile("temp.plk"));
 }
 
 // An empty default view has a null data pointer, and write once handed it to

@@ -29,10 +29,10 @@ std::vector<std::string> modelLines(std::string_view text) {
     while (i < text.size()) {
         std::size_t end = text.find_first_of("\r\n", i);
         if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(i, InputFile::kMaxLineLength));
+            lines.emplace_back(text.substr(i, platform::kMaxLineLength));
             break;
         }
-        lines.emplace_back(text.substr(i, std::min(end - i, InputFile::kMaxLineLength)));
+        lines.emplace_back(text.substr(i, std::min(end - i, platform::kMaxLineLength)));
         i = end + 1;
         if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
     }

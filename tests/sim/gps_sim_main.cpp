@@ -60,6 +60,7 @@ constexpr std::string_view kUsage =
     "                      (uploads: the packet is not taken)\n"
     "  --dump FILE         write what it holds as GPX to FILE when it ends\n"
     "  --foreign MS        answers nothing: a frame of another protocol every MS ms\n"
+    "  --extra-bytes N     N zero bytes more in every record, as later receivers send\n"
     "NMEA mode: one burst of $GPRMC, $GPGLL and $PGRMZ a second\n"
     "  --seconds N         stop after N seconds (default: until it is ended)\n"
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
@@ -157,6 +158,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             args.receiver.hangUpAfter = *value;
         else if (option == "--nak" && *value >= 1)
             args.receiver.nakPackets.insert(*value);
+        else if (option == "--extra-bytes" && *value <= 255 - 58)
+            args.receiver.extraDataBytes = *value;
         else if (option == "--foreign" && *value >= 1 && *value <= 60'000)
             args.receiver.foreignEvery = std::chrono::milliseconds(*value);
         else

@@ -64,22 +64,22 @@ INSTANTIATE_TEST_SUITE_P(LineReader, LineReaderCases, ::testing::ValuesIn(kCases
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LineReader, LineOfExactlyTheLimitIsWhole) {
-    std::string full(LineReader::kMaxLine, 'a');
+    std::string full(platform::kMaxLineLength, 'a');
     EXPECT_EQ(linesOf(full + "\r\nb\r"), (std::vector<std::string>{full, "b"}));
 }
 
 TEST(LineReader, OverLongLineIsCutAtTheLimitAndItsRestDropped) {
-    std::string noise(3 * LineReader::kMaxLine + 17, 'n');
+    std::string noise(3 * platform::kMaxLineLength + 17, 'n');
     std::vector<std::string> lines = linesOf(noise + "\r\n$GPRMC,1\r", 1000);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::string(LineReader::kMaxLine, 'n'));
+    EXPECT_EQ(lines[0], std::string(platform::kMaxLineLength, 'n'));
     EXPECT_EQ(lines[1], "$GPRMC,1");
 }
 
 // The rest of a cut line ends at any line end, which takes its pair along.
 TEST(LineReader, RestOfAnOverLongLineEndsAtEveryStyleOfLineEnd) {
-    std::string noise(LineReader::kMaxLine + 5, 'n');
-    std::string cut(LineReader::kMaxLine, 'n');
+    std::string noise(platform::kMaxLineLength + 5, 'n');
+    std::string cut(platform::kMaxLineLength, 'n');
     for (std::string end : {"\r\n", "\n", "\r", "\n\r"})
         EXPECT_EQ(linesOf(noise + end + "b" + end, 7), (std::vector<std::string>{cut, "b"}));
 }
@@ -92,7 +92,7 @@ TEST(LineReader, EndlessNoiseGivesOneLineAndKeepsMemoryBounded) {
         std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(noise.data()),
                                             noise.size());
         while (reader.take(input)) ++lines;
-        EXPECT_LE(reader.line().capacity(), 2 * LineReader::kMaxLine);
+        EXPECT_LE(reader.line().capacity(), 2 * platform::kMaxLineLength);
     }
     EXPECT_EQ(lines, 1);
 }

@@ -1,0 +1,116 @@
+// plotkeep download routes: the receiver's routes into a GPX file.
+
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/texts.h"
+#include "formats/gpx_writer.h"
+#include "gps/texts.h"
+#include "gps/upload.h"
+#include "platform/file_error.h"
+#include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/terminal_console.h"
+
+namespace plotkeep::cli {
+namespace {
+
+constexpr std::string_view kCommand = "download";
+
+class ProgressReport : public gps::UploadReport {
+public:
+    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
+    void progress(unsigned received, unsigned expected) override {
+        if (!line_.due()) return;
+        unsigned percent = expected == 0 ? 100 : std::min(100u, received * 100 / expected);
+        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
+                   std::to_string(received) + " of " + std::to_string(expected) + " records)");
+    }
+
+private:
+    platform::ProgressLine& line_;
+};
+
+std::string stopText(gps::LinkStopped::Reason reason) {
+    using Reason = gps::LinkStopped::Reason;
+    switch (reason) {
+        case Reason::aborted:
+            return std::string(text::kAborted);
+        case Reason::transmissionError:
+            return std::string(text::kTransmissionError);
+        case Reason::hungUp:
+            return std::string(text::kHungUp);
+        case Reason::nmeaText:
+            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
+        case Reason::noAnswer:
+            break;
+    }
+    return std::string(text::kNoAnswer);
+}
+
+// The routes as GPX: each <rte> with the header's comment as its <name>
+// and its number, each point a <rtept> with its identifier and comment.
+void writeRoutes(const std::vector<gps::UploadRoute>& routes, const std::string& target) {
+    platform::OutputFile out(target);
+    formats::GpxWriter gpx(out);
+    for (const gps::UploadRoute& route : routes) {
+        gpx.route(route.comment, route.number);
+        for (const gps::UploadWaypoint& point : route.points) {
+            formats::GpxFix fix;
+            fix.position = formats::gpxPositionOfSemicircles(point.latitude, point.longitude);
+            gpx.routePoint(fix, point.identifier, point.comment);
+        }
+    }
+    gpx.finish();
+    out.close();
+}
+
+}  // namespace
+
+int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
+    const std::string* target = options.value("output");
+    if (target == nullptr || target->empty())
+        throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
+    std::string name = *target;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!name.ends_with(".gpx"))
+        throw UsageError(std::string(kCommand) + ": routes go to a .gpx file, not " + *target);
+
+    std::string path;
+    std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
+    if (!port) return 1;
+    // Writing into the line the receiver is on would send it the file.
+    if (port->isNamedBy(*target)) {
+        messages.failure(*target + ": the open serial port");
+        return 1;
+    }
+    platform::PlainConsole console;
+    platform::SteadyClock clock;
+    ProgressReport report(messages.line());
+    gps::RouteDownload download = gps::downloadRoutes(console, clock, *port, report);
+    messages.line().clear();
+    const gps::UploadEnding& ending = download.ending;
+    switch (ending.kind) {
+        case gps::UploadEnding::Kind::whole:
+            break;
+        case gps::UploadEnding::Kind::foreignProduct:
+            messages.failure(path + ": " + *gps::uploadFailureText(gps::UploadKind::routes, ending));
+            return 1;
+        case gps::UploadEnding::Kind::stopped:
+            messages.failure(path + ": " + stopText(ending.reason));
+            return 1;
+        case gps::UploadEnding::Kind::terminated:
+            throw platform::Terminated{ending.signal};
+    }
+    try {
+        writeRoutes(download.routes, *target);
+    } catch (const platform::FileError& failure) {
+        messages.failure(failure.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace plotkeep::cli

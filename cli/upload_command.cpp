@@ -1,0 +1,180 @@
+// plotkeep upload: waypoints, routes or a track from a file to the
+// receiver.
+
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/texts.h"
+#include "gps/texts.h"
+#include "gps/upload.h"
+#include "gps/upload_sources.h"
+#include "platform/file_error.h"
+#include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/terminal_console.h"
+
+namespace plotkeep::cli {
+namespace {
+
+constexpr std::string_view kCommand = "upload";
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+enum class Source { pcx5Waypoints, pcx5Track, plk, gpx };
+
+struct Job {
+    gps::UploadKind kind;
+    Source source;
+};
+
+// The kind, and the source its extension names; a pair the upload does not
+// take is a usage error.
+Job jobOf(const std::string& kind, const std::string& file) {
+    const std::string name = lowered(file);
+    auto usage = [&](std::string_view takes) {
+        return UsageError(std::string(kCommand) + ": " + kind + " come from " + std::string(takes) +
+                          ", not " + file);
+    };
+    if (kind == "waypoints") {
+        if (name.ends_with(".wpt")) return {gps::UploadKind::waypoints, Source::pcx5Waypoints};
+        if (name.ends_with(".gpx")) return {gps::UploadKind::waypoints, Source::gpx};
+        throw usage("a .wpt (PCX5) or a .gpx file");
+    }
+    if (kind == "routes") {
+        if (name.ends_with(".gpx")) return {gps::UploadKind::routes, Source::gpx};
+        throw usage("a .gpx file");
+    }
+    if (kind == "track") {
+        if (name.ends_with(".plk")) return {gps::UploadKind::track, Source::plk};
+        if (name.ends_with(".trk")) return {gps::UploadKind::track, Source::pcx5Track};
+        if (name.ends_with(".gpx")) return {gps::UploadKind::track, Source::gpx};
+        throw UsageError(std::string(kCommand) +
+                         ": a track comes from a .plk, a .trk (PCX5) or a .gpx file, not " + file);
+    }
+    throw UsageError(std::string(kCommand) + ": waypoints, routes or track, not '" + kind + "'");
+}
+
+gps::UploadSource read(const Job& job, const std::string& file, platform::Console& console,
+                       Messages& messages) {
+    auto notice = [&](const std::string& text) { messages.notice(text); };
+    // Signals end the reading of a long file at its next read.
+    platform::InputFile in(file, [&console] { console.takeSignals(); });
+    switch (job.source) {
+        case Source::pcx5Waypoints:
+            return gps::waypointsFromPcx5(in, notice);
+        case Source::pcx5Track:
+            return gps::trackFromPcx5(in);
+        case Source::plk:
+            return gps::trackFromPlk(in);
+        case Source::gpx:
+            break;
+    }
+    switch (job.kind) {
+        case gps::UploadKind::waypoints:
+            return gps::waypointsFromGpx(in, file, notice);
+        case gps::UploadKind::routes:
+            return gps::routesFromGpx(in, file, notice);
+        case gps::UploadKind::track:
+            break;
+    }
+    return gps::trackFromGpx(in, file);
+}
+
+// What was passed over in the file, each a notice.
+void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messages& messages) {
+    if (source.leftOut > 0)
+        messages.notice(file + ": " + std::to_string(source.leftOut) +
+                        " lines left out: position or time cannot be read");
+    if (source.outOfRange > 0)
+        messages.notice(file + ": " + std::to_string(source.outOfRange) +
+                        " points left out: position out of range");
+    if (source.timesDropped > 0)
+        messages.notice(file + ": " + std::to_string(source.timesDropped) +
+                        " times the GPS cannot hold sent as none");
+}
+
+class ProgressReport : public gps::UploadReport {
+public:
+    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
+    void progress(unsigned taken, unsigned total) override {
+        if (!line_.due()) return;
+        unsigned percent = total == 0 ? 100 : std::min(100u, taken * 100 / total);
+        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
+                   std::to_string(taken) + " of " + std::to_string(total) + " packets)");
+    }
+
+private:
+    platform::ProgressLine& line_;
+};
+
+// Why the link stopped, as the line before the count says it.
+std::string stopText(gps::LinkStopped::Reason reason) {
+    using Reason = gps::LinkStopped::Reason;
+    switch (reason) {
+        case Reason::aborted:
+            return std::string(text::kUploadAborted);
+        case Reason::transmissionError:
+            return std::string(text::kTransmissionError);
+        case Reason::hungUp:
+            return std::string(text::kHungUp);
+        case Reason::nmeaText:
+            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
+        case Reason::noAnswer:
+            break;
+    }
+    return std::string(text::kNoAnswer);
+}
+
+}  // namespace
+
+int uploadCommand(const ParsedOptions& options, Messages& messages) {
+    const std::vector<std::string>& operands = options.operands();
+    if (operands.size() != 2)
+        throw UsageError(std::string(kCommand) +
+                         ": say waypoints, routes or track and the FILE (see plotkeep upload --help)");
+    const std::string& file = operands[1];
+    const Job job = jobOf(operands[0], file);
+
+    platform::PlainConsole console;
+    gps::UploadSource source;
+    try {
+        source = read(job, file, console, messages);
+    } catch (const platform::FileError& failure) {
+        messages.failure(failure.what());
+        return 1;
+    }
+    tellLeftOut(source, file, messages);
+
+    std::string path;
+    std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
+    if (!port) return 1;
+    platform::SteadyClock clock;
+    ProgressReport report(messages.line());
+    gps::UploadEnding ending =
+        gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
+    messages.line().clear();
+    std::optional<std::string> failure = gps::uploadFailureText(job.kind, ending);
+    if (!failure) return 0;
+    switch (ending.kind) {
+        case gps::UploadEnding::Kind::foreignProduct:
+            messages.failure(path + ": " + *failure);
+            return 1;
+        case gps::UploadEnding::Kind::stopped:
+            messages.failure(path + ": " + stopText(ending.reason));
+            break;
+        case gps::UploadEnding::Kind::terminated:
+        case gps::UploadEnding::Kind::whole:
+            break;
+    }
+    messages.failure(*failure);
+    // The count is told; the program ends by the signal as it would have.
+    if (ending.kind == gps::UploadEnding::Kind::terminated) throw platform::Terminated{ending.signal};
+    return 1;
+}
+
+}  // namespace plotkeep::cli
