@@ -68,8 +68,8 @@ protected:
 
     TempDir dir;
     FakeClock clock;
-    FakeConsole console;
     FakeSerialPorts ports{&clock};
+    FakeConsole console{ports.line()};
     platform::Devices devices{console, ports, clock};
     formats::Settings settings = formats::defaultSettings();
 };
@@ -289,12 +289,13 @@ TEST_F(Tracklog, HangUpMessageLeadsBackToTheMainMenu) {
     line().hangUp(1s);
     class ReadingConsole final : public FakeConsole {
     public:
+        using FakeConsole::FakeConsole;
         // The key after the message comes once the program waits for it.
         Key readKey() override {
             if (!keysLeft() && screen().rowText(20).starts_with("GPS gone: ")) type(" 5");
             return FakeConsole::readKey();
         }
-    } reader;
+    } reader{line()};
     reader.type("2log.nme\r1");
     platform::Devices readerDevices{reader, ports, clock};
     shell::runProgram(readerDevices);
