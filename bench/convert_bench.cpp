@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "convert/conversion_menu.h"
+#include "convert/gpx.h"
 #include "formats/settings_file.h"
 #include "platform/fake_console.h"
 #include "platform/files.h"
@@ -61,11 +62,34 @@ const Converter kConverters[] = {
     {"plk-aprs", "track.plk", "out.hst", 1},    {"pcx5-aprs", "track.trk", "out.hst", 1},
     {"pcx5-nmea", "track.trk", "out.nme", 1},   {"nmea-aprs", "sets.nme", "out.hst", 1},
     {"nmea-gartrip", "sets.nme", "out.txt", 1}, {"map-aprs", "map.grm", "out.map", 3},
+    {"plk-gpx", "track.plk", "out.gpx", 1},     {"gpx-plk", "track.gpx", "out.plk", 1},
 };
+
+// The GPX conversions have no menu entry; they run as the command line
+// runs them. "gpx-plk-refused" is a run on a hostile file, which must end
+// with a FileError.
+int runGpxConversion(const std::string& name, const std::string& source,
+                     const std::string& target) {
+    plotkeep::convert::GpxJob job;
+    job.source = source;
+    job.target = target;
+    try {
+        if (name == "plk-gpx")
+            plotkeep::convert::convertPlkToGpx(job);
+        else
+            plotkeep::convert::convertGpxToPlk(job);
+    } catch (const plotkeep::platform::FileError& error) {
+        if (name == "gpx-plk-refused") return 0;
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return name == "gpx-plk-refused" ? 3 : 0;
+}
 
 // Runs one conversion on a scripted console: both names, then the key for
 // the closing message.
 int runConversion(const std::string& name, const std::string& source, const std::string& target) {
+    if (name.find("gpx") != std::string::npos) return runGpxConversion(name, source, target);
     plotkeep::platform::FakeConsole console;
     console.type(source + "\r" + target + "\r ");
     plotkeep::formats::Settings settings = plotkeep::formats::defaultSettings();
@@ -272,12 +296,14 @@ void writeInputs(const std::string& self, std::int64_t n) {
     writeTrack("track.plk", n);
     // The PCX5 source is the PLK track converted, as a download would leave it.
     measure({self, "--run", "plk-pcx5", "track.plk", "track.trk"});
+    measure({self, "--run", "plk-gpx", "track.plk", "track.gpx"});
     writeFileOf("sets.nme", n, writeSets);
     writeFileOf("map.grm", n, writeMap);
 }
 
 void removeInputs() {
-    for (const char* name : {"track.plk", "track.trk", "sets.nme", "map.grm"}) fs::remove(name);
+    for (const char* name : {"track.plk", "track.trk", "track.gpx", "sets.nme", "map.grm"})
+        fs::remove(name);
 }
 
 // One row of the report; every field is a text, "-" where it has nothing.
@@ -475,6 +501,49 @@ int main(int argc, char** argv) {
                        (same ? "same output" : "OUTPUT DIFFERS") + ", peak " +
                        megabytesText(big.peakKilobytes) + " MB";
         }
+    }
+
+    // Hostile GPX: an entity bomb (ten levels of ten) is refused in the
+    // memory of a small file, and a GPX of gpxMb megabytes converts in it.
+    {
+        std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+        for (char c = 'b'; c <= 'k'; ++c) {
+            bomb += std::string("<!ENTITY ") + c + " \"";
+            for (int i = 0; i < 10; ++i) bomb += std::string("&") + static_cast<char>(c - 1) + ";";
+            bomb += "\">\n";
+        }
+        bomb += "]>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><name>&k;</name></trkpt></trkseg>"
+                "</trk></gpx>\n";
+        std::ofstream("bomb.gpx", std::ios::binary) << bomb;
+        Run refused = measure({self, "--run", "gpx-plk-refused", "bomb.gpx", "out.plk"}, {}, {},
+                              false, true);
+        Row& row = rows.emplace_back();
+        row.item = "gpx-plk entity bomb";
+        row.rate = row.limit = row.xLimit = row.xLimitSync = "-";
+        row.seconds = format("%.3f", refused.seconds);
+        row.peak[0] = row.peak[2] = "-";
+        row.peak[1] = megabytesText(refused.peakKilobytes);
+        row.note = "10^10 bytes if expanded: refused, peak " + format("%.1f", mib(refused.peakKilobytes)) +
+                   " MiB";
+        fs::remove("bomb.gpx");
+
+        const std::int64_t gpxMb = longLineMb > 0 ? longLineMb : 300;
+        // About 105 bytes a point with its time.
+        writeTrack("big.plk", gpxMb * 1000000 / 100);
+        measure({self, "--run", "plk-gpx", "big.plk", "big.gpx"});
+        fs::remove("big.plk");
+        Run big = measure({self, "--run", "gpx-plk", "big.gpx", "out.plk"}, {}, "out.plk");
+        Row& bigRow = rows.emplace_back();
+        bigRow.item = "gpx-plk big file";
+        bigRow.rate = bigRow.limit = bigRow.xLimit = bigRow.xLimitSync = "-";
+        bigRow.seconds = format("%.3f", big.seconds);
+        bigRow.peak[0] = bigRow.peak[2] = "-";
+        bigRow.peak[1] = megabytesText(big.peakKilobytes);
+        bigRow.note = format("%.0f MB GPX: peak ", megabytes("big.gpx")) +
+                      format("%.1f MiB", mib(big.peakKilobytes));
+        fs::remove("big.gpx");
+        fs::remove("out.plk");
     }
 
     const std::string sizes =

@@ -5,12 +5,6 @@
 
 namespace plotkeep::convert {
 
-void ProgressDots::start() { console_.write(text::kConverting); }
-
-void ProgressDots::dotIfDue() {
-    if (counter_ == 0) console_.write(".");
-}
-
 FileNames askFileNames(platform::Console& console, std::string_view title,
                        std::string_view sourcePrompt, std::string_view targetPrompt) {
     console.clear();

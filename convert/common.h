@@ -2,11 +2,13 @@
 // What the converters share: the progress dots, the closing message and the
 // guard that keeps a target from overwriting one of its own inputs.
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "convert/report.h"
 #include "formats/plk.h"
 #include "formats/point_text.h"
 #include "platform/console.h"
@@ -14,26 +16,34 @@
 
 namespace plotkeep::convert {
 
-// "Converting " and one dot for the first record and every fortieth after it.
+// "Converting " and one dot for the first record and every fortieth after it,
+// told to the report, which draws them or keeps its own count.
 class ProgressDots {
 public:
-    explicit ProgressDots(platform::Console& console) : console_(console) {}
-    // Writes "Converting " where the cursor stands, without a line end.
-    void start();
-    // Writes a dot when the counter stands at 0.
-    void dotIfDue();
+    explicit ProgressDots(ConversionReport& report) : report_(report) {}
+    // The records start ("Converting " where the cursor stands).
+    void start() { report_.started(); }
+    // A dot when the counter stands at 0.
+    void dotIfDue() {
+        if (counter_ == 0) report_.dot(records_);
+    }
     // Counts one record; the counter runs from 0 to 39.
-    void count() { counter_ = counter_ == 39 ? 0 : counter_ + 1; }
+    void count() {
+        counter_ = counter_ == 39 ? 0 : counter_ + 1;
+        ++records_;
+    }
 
 private:
-    platform::Console& console_;
+    ConversionReport& report_;
     int counter_ = 0;
+    long long records_ = 0;
 };
 
 // For a source's reads: lets signals through between them, so Ctrl-C ends
-// a conversion at once also while it reads lines that show nothing.
-inline std::function<void()> takingSignals(platform::Console& console) {
-    return [&console] { console.takeSignals(); };
+// a conversion at once also while it reads lines that show nothing. Each
+// file opened counts its reads from 0.
+inline std::function<void()> takingSignals(ConversionReport& report) {
+    return [&report, reads = std::uint64_t{0}]() mutable { report.beforeRead(reads++); };
 }
 
 // Hands each point of a PLK source with its texts to write, with the dots of

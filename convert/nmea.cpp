@@ -3,29 +3,10 @@
 #include <cstring>
 
 #include "formats/line_text.h"
+#include "formats/nmea.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {
-
-// Exclusive-or never carries from one bit to the next, so eight characters
-// can be taken at once: the eight sums build up side by side in one word
-// and are folded into one at the end.
-std::uint8_t nmeaChecksum(std::string_view body) {
-    std::uint64_t sums = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= body.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, body.data() + i, 8);
-        sums ^= word;
-    }
-    sums ^= sums >> 32;
-    sums ^= sums >> 16;
-    sums ^= sums >> 8;
-    auto sum = static_cast<std::uint8_t>(sums);
-    for (; i < body.size(); ++i) sum ^= static_cast<std::uint8_t>(body[i]);
-    return sum;
-}
-
 namespace {
 
 // The longest sentence the fields can make.
@@ -46,8 +27,8 @@ char* putGllSentence(char* at, const GllFields& fields) {
         fields.longitude, ",", fields.lonHemisphere, ",",
         fields.hours, fields.minutes, fields.seconds, ",A*");
     // clang-format on
-    std::uint8_t sum =
-        nmeaChecksum(std::string_view(start + 1, static_cast<std::size_t>(at - start) - 2));
+    std::uint8_t sum = formats::nmeaChecksum(
+        std::string_view(start + 1, static_cast<std::size_t>(at - start) - 2));
     *at++ = kHex[sum >> 4];
     *at++ = kHex[sum & 0x0F];
     return at;

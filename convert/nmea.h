@@ -3,7 +3,6 @@
 // position with minutes to three decimals, time of day, status "A" and the
 // checksum. The date of a point has no place in it.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,10 +23,6 @@ struct GllFields {
     std::string_view minutes;
     std::string_view seconds;
 };
-
-// The exclusive-or of every character of the sentence body, the text
-// between "$" and "*".
-std::uint8_t nmeaChecksum(std::string_view body);
 
 // $GPGLL,4812.345,N,01622.123,E,123456,A*27
 // Replaces the content of line, keeping its storage, so that a converter can

@@ -5,9 +5,11 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
 #include "formats/line_text.h"
+#include "formats/nmea.h"
 #include "formats/number_text.h"
 #include "platform/files.h"
 
@@ -21,10 +23,8 @@ constexpr std::string_view kHeaderLines[] = {
     "Breite      \tL\xE4nge       \t Time     \t Flag\tDescr.\tAlt",
 };
 
-// A $GPRMC sentence without a position is shorter than this, and so is any
-// $GPGLL sentence that cannot hold one.
-constexpr std::size_t kMinimumLength[] = {40, 27};  // by PositionSentence
-// $GPGLL carries no date; its records are dated 1 January 2000.
+// $GPGLL carries no date; its records are dated 1 January 2000, and so are
+// those of an RMC sentence whose date is missing.
 constexpr std::string_view kGllDate = "010100";
 
 // Feet to metres: the float nearest to 0.3048, multiplied in double.
@@ -109,37 +109,33 @@ private:
 // its sentence is read, the altitude when the record is closed.
 class GartripRecords {
 public:
-    GartripRecords(platform::OutputFile& target, PositionSentence sentence)
-        : target_(target), sentence_(sentence) {}
+    explicit GartripRecords(platform::OutputFile& target) : target_(target) {}
 
-    bool usable(std::string_view line) const {
-        return line.size() >= kMinimumLength[static_cast<int>(sentence_)];
-    }
-    // The track is broken there: the next record starts a new one.
+    // A record sentence without a valid fix (the receiver lost it, or the
+    // sentence was damaged): the track is broken there, and the next record
+    // starts a new one.
     void skipUnusable() { newTrack_ = true; }
 
     // "N 48°07.030'<TAB>E011°31.000'<TAB> 133360519 <TAB> 1 <TAB> <TAB>"
     // The latitude has a blank where the longitude has its third degree
     // digit; the minutes get a third decimal 0.
-    void open(std::string_view line) {
-        PositionFields fields = positionFields(line, sentence_);
-        std::string_view date = sentence_ == PositionSentence::Rmc ? fields.date : kGllDate;
-        std::string time = formats::numberText(times_.of(date, fields.time));
+    void open(const formats::NmeaFix& fix) {
+        std::string_view date = fix.date().empty() ? kGllDate : fix.date();
+        std::string time = formats::numberText(times_.of(date, fix.time()));
         // clang-format off
         formats::writeTextsOf(target_,
-            fields.latHemisphere, " ", column(fields.latitude, 1, 2), "\xB0",
-            column(fields.latitude, 3, 5), "0'\t",
-            fields.lonHemisphere, column(fields.longitude, 1, 3), "\xB0",
-            column(fields.longitude, 4, 5), "0'\t ",
+            fix.latHemisphere(), " ", fix.latitude().substr(0, 2), "\xB0",
+            fix.latitude().substr(2, 5), "0'\t",
+            fix.lonHemisphere(), fix.longitude().substr(0, 3), "\xB0",
+            fix.longitude().substr(3, 5), "0'\t ",
             std::string_view(time).substr(1), " \t ", newTrack_ ? "1" : "0", " \t \t");
         // clang-format on
         newTrack_ = false;
     }
 
-    // "$PGRMZ,1493,f,3*24" gives "455": the last six characters of "0" and
-    // the altitude text, in feet, made metres and rounded down.
-    void altitude(std::string_view line) {
-        std::string_view digits = altitudeField(line);
+    // "1493" of "$PGRMZ,1493,f,3*24" gives "455": the last six characters of
+    // "0" and the altitude text, in feet, made metres and rounded down.
+    void altitude(std::string_view digits) {
         char feetBytes[6] = {'0'};
         std::size_t take = std::min<std::size_t>(digits.size(), 6);
         std::size_t size = 0;
@@ -156,7 +152,6 @@ public:
 
 private:
     platform::OutputFile& target_;
-    PositionSentence sentence_;
     bool newTrack_ = true;
     TimeValues times_;
     std::string altitude_ = " 0";  // as numberText gives it
@@ -168,38 +163,41 @@ void writeHeader(platform::OutputFile& target) {
 
 }  // namespace
 
-void convertNmeaToGartrip(platform::Console& console) {
-    FileNames names =
-        askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
-
-    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(console));
+ConversionResult nmeaToGartrip(const ConversionFiles& names, ConversionReport& report) {
+    std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(report));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
     writeHeader(*target);
 
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
-    GartripRecords rmc(*target, PositionSentence::Rmc);
-    long long written = readRecordPass(*source, PositionSentence::Rmc, dots, rmc);
+    GartripRecords rmc(*target);
+    long long written = readRecordPass(*source, formats::SentenceType::rmc, dots, rmc);
 
-    // Only a file without usable $GPRMC records is read again for $GPGLL
-    // ones; the dot counter still stands at 0, the altitude at "0".
+    // Only a file without usable RMC records is read again for GLL ones; the
+    // dot counter still stands at 0, the altitude at "0".
     if (written == 0) {
-        source.emplace(names.source, takingSignals(console));
+        source.emplace(names.source, takingSignals(report));
         refuseTargetThatIsSource(names.target, {&*source});
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.
         target.emplace(names.target);
         writeHeader(*target);
-        GartripRecords gll(*target, PositionSentence::Gll);
-        written = readRecordPass(*source, PositionSentence::Gll, dots, gll);
+        GartripRecords gll(*target);
+        written = readRecordPass(*source, formats::SentenceType::gll, dots, gll);
     }
     source.reset();
     target->close();
+    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+}
 
-    finish(console, 2, written == 0 ? text::kNoPositionSentence : text::kConversionComplete);
+void convertNmeaToGartrip(platform::Console& console) {
+    FileNames names =
+        askFileNames(console, text::kTitleNmeaToGartrip, text::kSourceNme, text::kTargetTxt);
+
+    ScreenReport report(console, 2);
+    ConversionResult result = nmeaToGartrip({names.source, names.target}, report);
+    finish(console, 2, closingMessageOf(result.ending));
 }
 
 }  // namespace plotkeep::convert

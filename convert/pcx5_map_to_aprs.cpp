@@ -6,6 +6,7 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/texts.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
@@ -308,16 +309,11 @@ std::string maplistLine(const std::string& mapName, const MapFrame& frame) {
 
 }  // namespace
 
-void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
-    console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitleMapToAprs);
-    console.moveTo(6, 1);
-    std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
-    console.writeLine();
-    std::string mapName = platform::promptLine(console, text::kMapTargetMap);
-
-    std::optional<platform::InputFile> source(std::in_place, sourceName, takingSignals(console));
+ConversionResult pcx5MapToAprs(const ConversionFiles& files, const formats::Settings& settings,
+                               ConversionReport& report) {
+    const std::string& sourceName = files.source;
+    const std::string& mapName = files.target;
+    std::optional<platform::InputFile> source(std::in_place, sourceName, takingSignals(report));
     const platform::FileIdentity sourceIdentity = source->identity();
     // The passes read the file by its name from its first line each time.
     // Each must read what the extent pass read, or the points and labels
@@ -329,13 +325,12 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         source.reset();
     };
     auto startPass = [&] {
-        source.emplace(sourceName, takingSignals(console));
+        source.emplace(sourceName, takingSignals(report));
         source->requireStamp(sourceStamp);
     };
     refuseTargetThatIsSource(mapName, {&*source});
     platform::OutputFile map(mapName);
-    for (int i = 0; i < 4; ++i) console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
 
     // Extent pass: the edges and the number of the track points.
@@ -385,26 +380,53 @@ void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& s
         endPass();
     }
     map.close();
-
-    console.beep();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(extent.points > kMaxPoints ? text::kPointsReduced
-                      : labels == kMaxLabels     ? text::kLabelsReduced
-                                                 : text::kConversionComplete);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kNote);
-    console.writeLine(text::kAddToMaplist);
+    const ConversionEnding ending = extent.points > kMaxPoints ? ConversionEnding::pointsReduced
+                                    : labels == kMaxLabels     ? ConversionEnding::labelsReduced
+                                                               : ConversionEnding::complete;
+    report.targetWritten(ending);
 
     std::string noteName = noteFileName(mapName, sourceIdentity);
     platform::OutputFile note(noteName);
     for (std::string_view noteLine : kNoteLines) note.writeLine(noteLine);
     note.writeLine(maplistLine(mapName, frame));
     note.close();
+    return {ending, noteName};
+}
 
+namespace {
+
+// The closing lines stand on the screen before the note is written, so that
+// a note that cannot be written shows its failure under them.
+class MapScreenReport : public ScreenReport {
+public:
+    explicit MapScreenReport(platform::Console& console) : ScreenReport(console, 4) {}
+    void targetWritten(ConversionEnding ending) override {
+        console_.beep();
+        console_.writeLine();
+        console_.writeLine();
+        console_.writeLine(closingMessageOf(ending));
+        console_.writeLine();
+        console_.writeLine();
+        console_.writeLine(text::kNote);
+        console_.writeLine(text::kAddToMaplist);
+    }
+};
+
+}  // namespace
+
+void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
+    console.clear();
+    console.writeLine();
+    console.writeLine(text::kTitleMapToAprs);
+    console.moveTo(6, 1);
+    std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
+    console.writeLine();
+    std::string mapName = platform::promptLine(console, text::kMapTargetMap);
+
+    MapScreenReport report(console);
+    ConversionResult result = pcx5MapToAprs({sourceName, mapName}, settings, report);
     console.write(text::kSeeContentOf);
-    console.write(noteName);
+    console.write(result.note);
     console.writeLine(text::kSeeContentEnd);
     platform::waitForAnyKey(console);
 }

@@ -1,5 +1,6 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/nmea.h"
 #include "convert/texts.h"
 #include "formats/pcx5.h"
@@ -22,17 +23,12 @@ void writeTrackLineSentence(platform::OutputFile& out, std::string_view line) {
 
 }  // namespace
 
-void convertPcx5ToNmea(platform::Console& console) {
-    FileNames names =
-        askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
+ConversionResult pcx5ToNmea(const ConversionFiles& files, ConversionReport& report) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
 
-    platform::InputFile source(names.source, takingSignals(console));
-    refuseTargetThatIsSource(names.target, {&source});
-    platform::OutputFile target(names.target);
-
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     std::string_view line;
     while (source.readLine(line)) {
@@ -42,7 +38,15 @@ void convertPcx5ToNmea(platform::Console& console) {
         dots.count();
     }
     target.close();
+    return {};
+}
 
+void convertPcx5ToNmea(platform::Console& console) {
+    FileNames names =
+        askFileNames(console, text::kTitlePcx5ToNmea, text::kSourceTrk, text::kTargetNme);
+
+    ScreenReport report(console, 2);
+    pcx5ToNmea({names.source, names.target}, report);
     finish(console, 3, text::kConversionComplete);
 }
 

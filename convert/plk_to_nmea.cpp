@@ -1,5 +1,6 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/nmea.h"
 #include "convert/texts.h"
 #include "formats/plk.h"
@@ -21,24 +22,27 @@ void writePointSentence(platform::OutputFile& out, const formats::PointText& poi
 
 }  // namespace
 
-void convertPlkToNmea(platform::Console& console) {
-    FileNames names =
-        askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
+ConversionResult plkToNmea(const ConversionFiles& files, ConversionReport& report) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
 
-    platform::InputFile source(names.source, takingSignals(console));
-    refuseTargetThatIsSource(names.target, {&source});
-    platform::OutputFile target(names.target);
-
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     forEachPlkPoint(source, dots,
                     [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
                         writePointSentence(target, point);
                     });
     target.close();
+    return {};
+}
 
+void convertPlkToNmea(platform::Console& console) {
+    FileNames names =
+        askFileNames(console, text::kTitlePlkToNmea, text::kSourcePlk, text::kTargetNme);
+
+    ScreenReport report(console, 2);
+    plkToNmea({names.source, names.target}, report);
     finish(console, 2, text::kConversionComplete);
 }
 

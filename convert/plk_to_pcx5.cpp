@@ -1,5 +1,6 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/texts.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -7,20 +8,17 @@
 #include "platform/files.h"
 
 namespace plotkeep::convert {
+
 namespace {
 
-// The conversion both entries share, from opening the source to closing the
+// The conversion every entry shares, from the open source to closing the
 // target. The caller writes the closing message.
-void writeTrackFile(platform::Console& console, const FileNames& names) {
-    platform::InputFile source(names.source, takingSignals(console));
-    refuseTargetThatIsSource(names.target, {&source});
-    platform::OutputFile target(names.target);
+void writeTrackFile(platform::InputFile& source, platform::OutputFile& target,
+                    ConversionReport& report) {
     formats::writePcx5Header(target);
     formats::writeTrackHeader(target);
 
-    console.writeLine();
-    console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
     bool firstPoint = true;
     forEachPlkPoint(source, dots,
@@ -37,17 +35,34 @@ void writeTrackFile(platform::Console& console, const FileNames& names) {
 
 }  // namespace
 
+ConversionResult plkToPcx5(const ConversionFiles& files, ConversionReport& report) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
+    writeTrackFile(source, target, report);
+    return {};
+}
+
+ConversionResult plkToPcx5(const std::string& received, platform::OutputFile& target,
+                           ConversionReport& report) {
+    platform::InputFile source(received, takingSignals(report));
+    writeTrackFile(source, target, report);
+    return {};
+}
+
 void convertPlkToPcx5(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);
 
-    writeTrackFile(console, names);
+    ScreenReport report(console, 2);
+    plkToPcx5({names.source, names.target}, report);
     finish(console, 2, text::kConversionComplete);
 }
 
 void convertDownloadedTrack(platform::Console& console, const std::string& received,
                             const std::string& target) {
-    writeTrackFile(console, {received, target});
+    ScreenReport report(console, 2);
+    plkToPcx5({received, target}, report);
     finish(console, 3, text::kDownloadComplete);
 }
 

@@ -2,6 +2,7 @@
 
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "convert/texts.h"
 #include "formats/line_text.h"
 #include "formats/pcx5.h"
@@ -93,31 +94,15 @@ AprsFields waypointLineFields(std::string_view line) {
 
 }  // namespace
 
-void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool withWaypoints,
-                        const formats::Settings& settings) {
-    bool fromPlk = sourceKind == TrackSource::Plk;
-    console.clear();
-    console.writeLine();
-    console.writeLine(fromPlk ? text::kTitlePlkToAprs : text::kTitlePcx5ToAprs);
-    console.moveTo(6, 1);
-    std::string sourceName =
-        platform::promptLine(console, fromPlk ? text::kAprsSourcePlk : text::kAprsSourceTrk);
-    console.writeLine();
-    std::string targetName = platform::promptLine(console, text::kAprsTargetHst);
-
-    platform::InputFile source(sourceName, takingSignals(console));
-    // The waypoint file is asked for and opened before the target is
-    // created, so that a target naming it is refused before it is emptied.
+ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& files,
+                             const formats::Settings& settings, ConversionReport& report) {
+    platform::InputFile source(files.source, takingSignals(report));
+    // The waypoint file is opened before the target is created, so that a
+    // target naming it is refused before it is emptied.
     std::optional<platform::InputFile> waypoints;
-    if (withWaypoints) {
-        console.moveTo(10, 1);
-        console.write(text::kWaypointFile);
-        console.moveTo(11, 1);
-        std::string waypointName = platform::promptLine(console, text::kWaypointPrompt);
-        if (!waypointName.empty()) waypoints.emplace(waypointName, takingSignals(console));
-    }
-    refuseTargetThatIsSource(targetName, {&source, waypoints ? &*waypoints : nullptr});
-    platform::OutputFile target(targetName);
+    if (!files.waypoints.empty()) waypoints.emplace(files.waypoints, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source, waypoints ? &*waypoints : nullptr});
+    platform::OutputFile target(files.target);
 
     std::string_view line;
     if (waypoints) {
@@ -128,10 +113,9 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
         waypoints.reset();
     }
 
-    for (int i = 0; i < 4; ++i) console.writeLine();
-    ProgressDots dots(console);
+    ProgressDots dots(report);
     dots.start();
-    if (fromPlk) {
+    if (sourceKind == TrackSource::Plk) {
         forEachPlkPoint(source, dots,
                         [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
                             writeAprsLine(target, plkPointFields(point), settings.aprs1);
@@ -145,7 +129,33 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
         }
     }
     target.close();
+    return {};
+}
 
+void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool withWaypoints,
+                        const formats::Settings& settings) {
+    bool fromPlk = sourceKind == TrackSource::Plk;
+    console.clear();
+    console.writeLine();
+    console.writeLine(fromPlk ? text::kTitlePlkToAprs : text::kTitlePcx5ToAprs);
+    console.moveTo(6, 1);
+    ConversionFiles files;
+    files.source =
+        platform::promptLine(console, fromPlk ? text::kAprsSourcePlk : text::kAprsSourceTrk);
+    console.writeLine();
+    files.target = platform::promptLine(console, text::kAprsTargetHst);
+    if (withWaypoints) {
+        // A source that cannot be read is reported before the waypoint
+        // file is asked for.
+        platform::InputFile{files.source};
+        console.moveTo(10, 1);
+        console.write(text::kWaypointFile);
+        console.moveTo(11, 1);
+        files.waypoints = platform::promptLine(console, text::kWaypointPrompt);
+    }
+
+    ScreenReport report(console, 4);
+    trackToAprs(sourceKind, files, settings, report);
     finish(console, 2, text::kConversionComplete);
 }
 

@@ -85,4 +85,17 @@ void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
               " ", point.time(), kNoAltitude, " ", comment, kProximityAndSymbol});
 }
 
+void writeTrackLine(platform::OutputFile& out, const PointText& point, std::string_view altitude) {
+    writeLineOf(out, "T  ", point.latitude(), " ", point.longitude(), " ", point.date(), " ",
+                point.time(), altitude);
+}
+
+void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
+                       const PointText& point, std::string_view comment,
+                       std::string_view altitude) {
+    writeFields(out, {"W  ", identifier, " ", point.latitude(), " ", point.longitude(), " ",
+                      point.date(), " ", point.time(), altitude, " ", comment,
+                      kProximityAndSymbol});
+}
+
 }  // namespace plotkeep::formats

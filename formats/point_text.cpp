@@ -115,6 +115,25 @@ void putDate(char* date, std::uint32_t days) {
     putTwoDigits(at, static_cast<std::uint32_t>(static_cast<int>(day.year()) % 100));
 }
 
+// "N4812.34567" from units of 0.00001 minute, the sign giving the hemisphere.
+// Returns the end of the text.
+char* putMinuteUnits(char* at, std::int64_t units, int degreeDigits, char positive,
+                     char negative) {
+    const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units)
+                                              : static_cast<std::uint64_t>(units);
+    const auto degrees = static_cast<std::uint32_t>(magnitude / kDegreeUnits);
+    const auto minutes = static_cast<std::uint32_t>(magnitude % kDegreeUnits / kMinuteUnits);
+    const auto decimals = static_cast<std::uint32_t>(magnitude % kMinuteUnits);
+    *at++ = units < 0 ? negative : positive;
+    if (degreeDigits == 3 || degrees >= 100) at = putDigit(at, degrees / 100 % 10);
+    at = putTwoDigits(at, degrees % 100);
+    at = putTwoDigits(at, minutes);
+    *at++ = '.';
+    at = putDigit(at, decimals / 10000);
+    at = putTwoDigits(at, decimals % 10000 / 100);
+    return putTwoDigits(at, decimals % 100);
+}
+
 }  // namespace
 
 // "05-JUN-98" and "12:34:56". Before the calendar starts there is no date to
@@ -159,6 +178,33 @@ const PointText& PointFormatter::format(const std::array<std::uint8_t, 3>& latit
     putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude));
     putTime(littleEndian(time));
     return text_;
+}
+
+PointText pointTextOf(std::int64_t latitude, std::int64_t longitude, const CivilTime* time) {
+    PointText text;
+    char* latitudeEnd = putMinuteUnits(text.latitude_.data(), latitude, 2, 'N', 'S');
+    text.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text.latitude_.data());
+    putMinuteUnits(text.longitude_.data(), longitude, 3, 'E', 'W');
+    if (time == nullptr) {
+        constexpr std::string_view kNoDate = "00-JAN-00";
+        constexpr std::string_view kNoTime = "00:00:00";
+        kNoDate.copy(text.date_.data(), kNoDate.size());
+        kNoTime.copy(text.time_.data(), kNoTime.size());
+        return text;
+    }
+    char* date = text.date_.data();
+    putTwoDigits(date, static_cast<std::uint32_t>(time->day));
+    date[2] = '-';
+    std::memcpy(date + 3, kMonthNames + 3 * (time->month - 1), 3);
+    date[6] = '-';
+    putTwoDigits(date + 7, static_cast<std::uint32_t>(time->year % 100));
+    char* clock = text.time_.data();
+    putTwoDigits(clock, static_cast<std::uint32_t>(time->hour));
+    clock[2] = ':';
+    putTwoDigits(clock + 3, static_cast<std::uint32_t>(time->minute));
+    clock[5] = ':';
+    putTwoDigits(clock + 6, static_cast<std::uint32_t>(time->second));
+    return text;
 }
 
 PointText formatPoint(const std::array<std::uint8_t, 3>& latitude,

@@ -10,7 +10,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/gpx_values.h"
+
 namespace plotkeep::formats {
+
+class PointText;
+
+// The texts of a point that comes from elsewhere than a PLK record or a
+// receiver's packet (a GPX file): the position in units of 0.00001 minute,
+// south and west negative, within 90 and 180 degrees; the time as the
+// calendar gives it, its year by its last two digits, or none, which gives
+// "00-JAN-00" and "00:00:00" as a time before 1995 does.
+PointText pointTextOf(std::int64_t latitude, std::int64_t longitude, const CivilTime* time);
 
 class PointText {
 public:
@@ -42,6 +53,7 @@ public:
 
 private:
     friend class PointFormatter;
+    friend PointText pointTextOf(std::int64_t, std::int64_t, const CivilTime*);
 
     std::array<char, 12> latitude_{};
     std::size_t latitudeLength_ = 11;

@@ -17,12 +17,15 @@
 
 #include "gps/download.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "convert/common.h"
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -92,17 +95,25 @@ void showHeader(Console& console, DownloadChoice choice, const std::string& targ
                       target + std::string(text::kHeaderEnd));
 }
 
+// A receiver that announces fewer records than it sends would take the
+// percent past 100.
 void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
-    double percent = formats::floorOf(recordCounter * 100.0 / expectedRecords);
+    double percent = std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
     console.moveTo(text::kProgressRow, 1);
     console.writeLine(formats::signStripped(formats::numberText(static_cast<float>(percent))) +
                       std::string(text::kPercentComplete));
 }
 
-void showMessage(Console& console, std::string_view message) {
+// The closing message on its row and, two rows under it, its likely cause
+// when one is known.
+void showMessage(Console& console, std::string_view message, std::string_view cause = {}) {
     console.beep();
     console.moveTo(text::kMessageRow, 1);
     console.writeLine(message);
+    if (!cause.empty()) {
+        console.moveTo(text::kCauseRow, 1);
+        console.writeLine(cause);
+    }
     platform::waitForAnyKey(console);
 }
 
@@ -114,9 +125,14 @@ std::string_view messageOf(LinkStopped::Reason reason) {
             return text::kTransmissionError;
         case LinkStopped::Reason::noAnswer:
         case LinkStopped::Reason::hungUp:
+        case LinkStopped::Reason::nmeaText:
             break;
     }
     return text::kNoAnswer;
+}
+
+std::string_view causeOf(LinkStopped::Reason reason) {
+    return reason == LinkStopped::Reason::nmeaText ? text::kGpsSendsNmea : std::string_view();
 }
 
 // The receiver answers a product request with an ACK and its product data;
@@ -125,6 +141,7 @@ std::string_view messageOf(LinkStopped::Reason reason) {
 void awaitProductData(GarminLink& link) {
     while (link.readPacket().id != pid::kProductData) {
     }
+    link.advanced();
 }
 
 // The count of data packets to come, from the records packet that follows
@@ -132,7 +149,10 @@ void awaitProductData(GarminLink& link) {
 std::optional<unsigned> awaitRecords(GarminLink& link) {
     for (;;) {
         const Packet& packet = link.readPacket();
-        if (packet.id == pid::kRecords && packet.size == 2) return packet.word(0);
+        if (packet.id == pid::kRecords && packet.size == 2) {
+            link.advanced();
+            return packet.word(0);
+        }
         if (packet.id != pid::kAck && packet.id != pid::kProductData &&
             packet.id != pid::kProtocolArray)
             return std::nullopt;
@@ -164,11 +184,14 @@ void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
     formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
 }
 
+using Ending = DownloadEnding;
+
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
-             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out)
-        : console_(devices.console),
+             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
+             DownloadReport& report)
+        : report_(report),
           choice_(choice),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
@@ -176,28 +199,42 @@ public:
           out_(out) {}
 
     // Runs the exchange to the ACK of the transfer complete packet and
-    // closes the port. Returns false for a refused record count; the port
-    // then closes with this object.
-    bool run() {
+    // closes the port. A refused record count or data of a size this
+    // program does not know ends it earlier; the port then closes with this
+    // object.
+    Ending run() {
         link_.send(withLineEnd(packets_.productRequest));
         awaitProductData(link_);
         link_.send(packets_.ackProductThenRequest);
         awaitProductData(link_);
         link_.send(packets_.ackProductThenCommand);
         std::optional<unsigned> expected = awaitRecords(link_);
-        if (!expected || *expected == 0) return false;
+        if (!expected || *expected == 0) return {Ending::Kind::refusedCount};
         expectedRecords_ = *expected;
         link_.send(packets_.ackRecords);
         for (;;) {
             const Packet& packet = link_.readPacket();
             if (packet.id == pid::kTransferComplete) break;
+            if (packet.id != dataId()) {
+                // Not the transfer's: acknowledged, so that the receiver
+                // goes on, and neither counted nor stored.
+                link_.send(acknowledgement(packet.id));
+                continue;
+            }
+            // Later receivers send longer records (a track point with its
+            // altitude and depth): none of them could be stored, and an
+            // empty file must not pass for their download.
+            if (packet.size != dataSize())
+                return {Ending::Kind::unknownData, {}, packet.id, packet.size};
+            link_.advanced();
             ++recordCounter_;
-            showProgress(console_, recordCounter_, expectedRecords_);
+            report_.progress(recordCounter_, expectedRecords_);
             store(packet);
+            link_.send(packets_.ackData);
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
-        return true;
+        return {};
     }
 
 private:
@@ -206,25 +243,25 @@ private:
         return bytes;
     }
 
-    // Stores a data packet of the kind the choice asked for; any other
-    // packet is passed over. Each is acknowledged, so the next one comes.
+    std::uint8_t dataId() const { return isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint; }
+    std::uint8_t dataSize() const { return isTrack(choice_) ? kTrackPointSize : kWaypointSize; }
+
+    // A data packet of the choice's kind and size: a PLK record, or a
+    // waypoint line after the headers.
     void store(const Packet& packet) {
-        if (isTrack(choice_) && packet.id == pid::kTrackPoint && packet.size == kTrackPointSize) {
+        if (isTrack(choice_)) {
             formats::writePlkRecord(out_, trackRecordOf(packet));
-        } else if (!isTrack(choice_) && packet.id == pid::kWaypoint &&
-                   packet.size == kWaypointSize) {
-            if (!headerWritten_) {
-                formats::writePcx5Header(out_);
-                formats::writeWaypointHeader(out_);
-                headerWritten_ = true;
-            }
-            writeWaypoint(out_, packet);
+            return;
         }
-        bool isData = packet.id == (isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint);
-        link_.send(isData ? packets_.ackData : acknowledgement(packet.id));
+        if (!headerWritten_) {
+            formats::writePcx5Header(out_);
+            formats::writeWaypointHeader(out_);
+            headerWritten_ = true;
+        }
+        writeWaypoint(out_, packet);
     }
 
-    Console& console_;
+    DownloadReport& report_;
     DownloadChoice choice_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;
@@ -235,26 +272,20 @@ private:
     bool headerWritten_ = false;
 };
 
-// How an exchange ended: with its file whole and in place, or cut short.
-struct Ending {
-    enum class Kind { whole, refusedCount, stopped };
-    Kind kind = Kind::whole;
-    LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;  // for stopped
-};
-
-// Runs the exchange into fileName, shown as target, and puts the file in
-// place once it is whole. Every other way out drops the file before this
-// returns: an old file of that name stays as it was, and no file is open or
-// left behind while the message is up. A refused count is no exception; an
+// Runs the exchange into fileName and puts the file in place once it is
+// whole. Every other way out drops the file before this returns: an old
+// file of that name stays as it was, and no file is open or left behind
+// while the message is up. A refused count is no exception; an
 // empty file in place of the user's would lose it for nothing.
 Ending receive(platform::Devices& devices, DownloadChoice choice,
                std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
-               platform::WriteMode mode, const std::string& target) {
+               platform::WriteMode mode, DownloadReport& report) {
     platform::OutputFile out(fileName, mode);
-    showHeader(devices.console, choice, target);
-    Download download(devices, choice, std::move(port), out);
+    report.started();
+    Download download(devices, choice, std::move(port), out, report);
     try {
-        if (!download.run()) return {Ending::Kind::refusedCount};
+        Ending ending = download.run();
+        if (ending.kind != Ending::Kind::whole) return ending;
     } catch (const LinkStopped& stop) {
         return {Ending::Kind::stopped, stop.reason};
     }
@@ -263,7 +294,51 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return {};
 }
 
+// Writing into the line the receiver is on would send it the records, and
+// reading from it would wait for ever; the name may be COM1 itself, the
+// device or another link to it.
+void refuseTheOpenPort(const platform::SerialPort& port, const std::string& name) {
+    if (port.isNamedBy(name))
+        throw platform::FileError(platform::FileError::Kind::AccessFailed,
+                                  name + ": the open serial port");
+}
+
+// The menu's header and percentage.
+class DownloadScreen : public DownloadReport {
+public:
+    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target)
+        : console_(console), choice_(choice), target_(target) {}
+    void started() override { showHeader(console_, choice_, target_); }
+    void progress(unsigned received, unsigned expected) override {
+        showProgress(console_, received, expected);
+    }
+
+private:
+    Console& console_;
+    DownloadChoice choice_;
+    const std::string& target_;
+};
+
 }  // namespace
+
+DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platform::SerialPort> port,
+                              DownloadChoice choice, const std::string& target,
+                              DownloadReport& report, convert::ConversionReport& conversion) {
+    refuseTheOpenPort(*port, target);
+    if (choice != DownloadChoice::TrackPcx5)
+        return receive(devices, choice, std::move(port), target,
+                       platform::WriteMode::replaceWhenComplete, report);
+    // The target is opened before the first request, as the other choices'
+    // are, so that a name that cannot be written is told before the
+    // transfer, not after it. The track is received into a PLK file of its
+    // own beside it, where there is room for the target too, and converted.
+    platform::OutputFile track(target);
+    platform::TemporaryFile received(target);
+    Ending ending = receive(devices, choice, std::move(port), received.name(),
+                            platform::WriteMode::direct, report);
+    if (ending.kind == Ending::Kind::whole) convert::plkToPcx5(received.name(), track, conversion);
+    return ending;
+}
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -275,14 +350,9 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     if (!port) return;
 
     std::string target = askTarget(console, *choice);
-    // A PCX5 track is received into a PLK file of its own and converted.
-    std::optional<platform::TemporaryFile> received;
-    if (*choice == DownloadChoice::TrackPcx5) received.emplace();
-    Ending ending = received ? receive(devices, *choice, std::move(port), received->name(),
-                                       platform::WriteMode::direct, target)
-                             : receive(devices, *choice, std::move(port), target,
-                                       platform::WriteMode::replaceWhenComplete, target);
-    if (ending.kind != Ending::Kind::whole) received.reset();
+    DownloadScreen screen(console, *choice, target);
+    convert::ScreenReport conversion(console, 2);
+    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, conversion);
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -294,14 +364,17 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             console.writeLine(text::kImproperRecords);
             platform::waitForAnyKey(console);
             return;
+        case Ending::Kind::unknownData:
+            showMessage(console, text::kImproperRecords, text::unknownDataText(ending.dataSize));
+            return;
         case Ending::Kind::stopped:
-            showMessage(console, messageOf(ending.reason));
+            showMessage(console, messageOf(ending.reason), causeOf(ending.reason));
             return;
         case Ending::Kind::whole:
             break;
     }
-    if (received) {
-        convert::convertDownloadedTrack(console, received->name(), target);
+    if (*choice == DownloadChoice::TrackPcx5) {
+        convert::finish(console, 3, text::kDownloadComplete);
         return;
     }
     showMessage(console, text::kDownloadComplete);

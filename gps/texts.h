@@ -1,6 +1,8 @@
 #pragma once
 // Screen texts of the download.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace plotkeep::gps::text {
@@ -32,5 +34,14 @@ inline constexpr std::string_view kImproperRecords = "Improper number of records
 inline constexpr std::string_view kNoAnswer = "No answer from GPS !";
 inline constexpr std::string_view kAborted = "Download aborted !";
 inline constexpr std::string_view kTransmissionError = "Transmission error !";
+
+// The likely cause, two rows under the closing message, where one is known.
+// At most 40 characters each: they fit one row.
+inline constexpr int kCauseRow = 11;
+inline constexpr std::string_view kGpsSendsNmea = "GPS sends NMEA: set it to GRMN/GRMN";
+// "GPS data of 21 bytes: model not known": records of a later receiver.
+inline std::string unknownDataText(std::size_t dataSize) {
+    return "GPS data of " + std::to_string(dataSize) + " bytes: model not known";
+}
 
 }  // namespace plotkeep::gps::text

@@ -157,6 +157,25 @@ bool takeOverAttributes(int fd, const struct stat& old) {
 
 }  // namespace
 
+int createOwnTemporary(const std::string& directory, mode_t mode, std::string& name) {
+    std::string prefix = directory + ".plotkeep-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt) + ".tmp";
+        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            // Tells a later run that this file is still being written.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+std::string directoryOfTarget(const std::string& name) { return directoryOf(followLinks(name)); }
+
 FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
     if (name.empty()) throw FileError(FileError::Kind::InvalidName, "empty file name");
     // The name as it stands: what it is, and whether it may be written at
@@ -193,36 +212,25 @@ FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
     // replaces a file with no more than that file's permissions until they
     // are set exactly below. Readable too, for the copy of writeInPlace.
     const mode_t createMode = exists ? (old.st_mode & 0777) : 0666;
-    std::string prefix = directory + ".plotkeep-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        std::string candidate = prefix + std::to_string(attempt) + ".tmp";
-        fd_ =
-            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, createMode);
+    fd_ = createOwnTemporary(directory, createMode, temporary_);
+    if (fd_ >= 0) {
+        if (exists && !takeOverAttributes(fd_, old)) {
+            inPlace_ = existing.release();
+            clearNonBlocking(inPlace_);
+        }
+        return;
+    }
+    // A file the user may write in a directory they may not: it can only
+    // be written in place, as it always was.
+    int error = errno;
+    if (exists && (error == EACCES || error == EPERM)) {
+        fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd_ >= 0) {
-            temporary_ = std::move(candidate);
-            // Tells a later run that this file is still being written.
-            ::flock(fd_, LOCK_EX | LOCK_NB);
-            if (exists && !takeOverAttributes(fd_, old)) {
-                inPlace_ = existing.release();
-                clearNonBlocking(inPlace_);
-            }
+            clearNonBlocking(fd_);
             return;
         }
-        if (errno == EEXIST) continue;
-        // A file the user may write in a directory they may not: it can only
-        // be written in place, as it always was.
-        int error = errno;
-        if (exists && (error == EACCES || error == EPERM)) {
-            fd_ =
-                ::open(finalPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd_ >= 0) {
-                clearNonBlocking(fd_);
-                return;
-            }
-        }
-        fail(error, name);
     }
-    fail(EEXIST, name);
+    fail(error, name);
 }
 
 FileTarget::~FileTarget() {

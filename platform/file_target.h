@@ -23,6 +23,8 @@
 // A realtime log cannot be fetched again, so it goes straight to its name and
 // every set written is kept whatever happens later.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -61,6 +63,17 @@ private:
     int inPlace_ = -1;                 // the old file, when it is written into at the end
     std::uint64_t writeBackFrom_ = 0;  // the first byte not yet sent on
 };
+
+// Creates a new ".plotkeep-PID-N.tmp" in directory ("dir/", or "" for the
+// current one) with mode, exclusively, and locks it for as long as the
+// descriptor it returns stays open, so that no later run takes it for one
+// abandoned. Returns -1 with errno set when it cannot; sets name.
+int createOwnTemporary(const std::string& directory, mode_t mode, std::string& name);
+
+// The directory ("dir/", or "") of the file that name leads to once its
+// symbolic links are followed: where its temporary files go. Throws
+// FileError for a loop of links.
+std::string directoryOfTarget(const std::string& name);
 
 // A write past the file size limit (ulimit -f) would end the process with
 // SIGXFSZ, leaving the terminal as the program had set it up. Ignored, the

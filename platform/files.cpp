@@ -318,16 +318,18 @@ void OutputFile::close() {
     target_.complete();
 }
 
-TemporaryFile::TemporaryFile() {
-    // mkostemps fills in the X's and creates the file with O_EXCL.
-    std::string pattern = "plotkeep-XXXXXX.tmp";
-    int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-    if (fd < 0) fail(errno, false, pattern);
-    ::close(fd);
-    name_ = pattern;
+// Named as the targets' own temporary files are, and locked while it
+// lives, so that one a killed run left behind is removed by the next.
+TemporaryFile::TemporaryFile(const std::string& beside) {
+    std::string directory = beside.empty() ? std::string() : directoryOfTarget(beside);
+    fd_ = createOwnTemporary(directory, 0600, name_);
+    if (fd_ < 0) fail(errno, false, directory.empty() ? "." : directory);
 }
 
-TemporaryFile::~TemporaryFile() { ::unlink(name_.c_str()); }
+TemporaryFile::~TemporaryFile() {
+    ::unlink(name_.c_str());
+    ::close(fd_);
+}
 
 bool identityOf(const std::string& name, FileIdentity& identity) {
     struct stat info {};

@@ -147,13 +147,16 @@ private:
     off_t whole_ = 0;  // the file's length after the last whole write
 };
 
-// A file of the program's own in the current directory, under a name no
-// other file has: created exclusively, so it never takes over a user's file,
-// and deleted by the destructor on every way out.
+// A file of the program's own, ".plotkeep-PID-N.tmp": created exclusively,
+// so it never takes over a user's file, and deleted by the destructor on
+// every way out.
 class TemporaryFile {
 public:
-    // Throws FileError when no file can be created here.
-    TemporaryFile();
+    // In the current directory, or in the directory of the file beside
+    // names, its links followed (a file made there for the target can be
+    // made where the target goes, whatever the current directory allows). Throws
+    // FileError when no file can be created there.
+    explicit TemporaryFile(const std::string& beside = {});
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -162,6 +165,7 @@ public:
 
 private:
     std::string name_;
+    int fd_ = -1;  // holds the lock
 };
 
 // The identity of an existing file, or nothing when the name names none.

@@ -73,6 +73,11 @@ public:
     // The descriptor that poll() watches for received bytes; -1 for a port
     // that has none (the test fake).
     virtual int waitHandle() const = 0;
+
+    // Whether name leads to the device this port has open (COM1, the
+    // device's path, another link to it): a file of that name would be the
+    // line itself. False for a name that leads to no file, and for the fake.
+    virtual bool isNamedBy(const std::string& /*name*/) const { return false; }
 };
 
 // Opens ports by choice; the real one maps COM1 and COM2 to devices, the

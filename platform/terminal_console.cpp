@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <initializer_list>
 #include <string_view>
+#include <system_error>
 #include <utility>
+
+#include "platform/signal_watch.h"
 
 // The curses headers come last: term.h defines a macro for every terminfo
 // capability, and the function-like curses macros (clear, erase, ...) would
@@ -39,19 +42,6 @@ constexpr auto kPaintInterval = std::chrono::milliseconds(30);
 // default of a second makes the Escape key feel dead.
 constexpr int kEscapeDelayMs = 25;
 
-// The signals whose default action ends the program, and which are sent to
-// it rather than raised by a fault of its own: each ends it as SIGTERM does,
-// through the unwinding that removes its temporary files and gives the
-// terminal back. SIGXFSZ is ignored instead, so that a write past the file
-// size limit fails as a full disk; SIGPIPE is ignored while the screen is
-// ours, so that a write into a pipe whose reader has gone fails with EPIPE
-// and is a file failure like any other, shown with its reason, rather than
-// the end of the program in the middle of the screen. The faults (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot be taken later
-// through a descriptor: blocked, they end the process at once all the same.
-constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGXCPU};
-
 // The first that fits the width is shown.
 // A terminal one row short shows all but the bottom row, which the view
 // follows the cursor onto, so 24 rows are what is needed.
@@ -61,8 +51,6 @@ constexpr std::string_view kEnlargeNotices[] = {
     "Enlarge to 40x24",
     "40x24",
 };
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Asks terminfo about the terminal quietly; unlike initscr, a failure here
 // returns instead of ending the process.
@@ -145,78 +133,36 @@ chtype cellGlyph(char c) {
     return byte;
 }
 
-// Blocks the signals the adapter handles and delivers them through a file
-// descriptor, so they are taken in the key loop and never interrupt drawing.
-// Restores the signal mask and dispositions it found.
-class SignalWatch {
+// The signals that end the program (platform/signal_watch.h), and those of
+// the terminal besides (a resize, Ctrl-Z), taken in the key loop so that
+// they never interrupt drawing. ncurses installs handlers of its own for
+// some of them; they must not outlive the screen they work on, so the
+// dispositions found are put back before the signals are let through.
+class TerminalSignals {
 public:
-    SignalWatch() {
-        sigemptyset(&watched_);
-        // The real-time signals end the program by default too; their range
-        // is known only at run time (the C library keeps the first few).
-        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) watchUnlessIgnored(signal);
-        for (int signal : kEndingSignals) watchUnlessIgnored(signal);
-        sigaddset(&watched_, SIGWINCH);
-        sigaddset(&watched_, SIGTSTP);
-        for (std::size_t i = 0; i < std::size(kRestored); ++i)
-            sigaction(kRestored[i], nullptr, &dispositions_[i]);
-        sigaction(SIGPIPE, nullptr, &pipeDisposition_);
-        if (sigprocmask(SIG_BLOCK, &watched_, &previousMask_) != 0)
-            throw TerminalUnavailable(errnoText("cannot block signals"));
-        fd_ = signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (fd_ < 0) {
-            std::string problem = errnoText("cannot watch signals");
-            sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-            throw TerminalUnavailable(problem);
-        }
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
-
-    // ncurses installs handlers of its own for some of these; they must not
-    // outlive the screen they work on.
-    ~SignalWatch() {
-        ::close(fd_);
+    TerminalSignals() : watch_((saveDispositions(), std::initializer_list<int>{SIGWINCH, SIGTSTP})) {}
+    ~TerminalSignals() {
         for (std::size_t i = 0; i < std::size(kRestored); ++i)
             sigaction(kRestored[i], &dispositions_[i], nullptr);
-        sigaction(SIGPIPE, &pipeDisposition_, nullptr);
-        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     }
+    TerminalSignals(const TerminalSignals&) = delete;
+    TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-
-    int fd() const { return fd_; }
-
+    int fd() const { return watch_.fd(); }
     // The next signal that has arrived, or 0.
-    int take() {
-        signalfd_siginfo info{};
-        for (;;) {
-            ssize_t got = ::read(fd_, &info, sizeof info);
-            if (got == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
-            if (got < 0 && errno == EINTR) continue;
-            return 0;
-        }
-    }
+    int take() { return watch_.take(); }
 
 private:
-    // An ignored signal (nohup, a background job) stays ignored.
-    void watchUnlessIgnored(int signal) {
-        struct sigaction current {};
-        sigaction(signal, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) sigaddset(&watched_, signal);
-    }
-
     // Those ncurses may install handlers for.
     static constexpr int kRestored[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP};
 
-    sigset_t watched_{};
-    sigset_t previousMask_{};
+    void saveDispositions() {
+        for (std::size_t i = 0; i < std::size(kRestored); ++i)
+            sigaction(kRestored[i], nullptr, &dispositions_[i]);
+    }
+
     struct sigaction dispositions_[std::size(kRestored)]{};
-    struct sigaction pipeDisposition_ {};
-    int fd_ = -1;
+    SignalWatch watch_;
 };
 
 // One ncurses screen on the process's terminal, ended on every way out.
@@ -288,7 +234,7 @@ Layout currentLayout() {
 struct TerminalConsole::Impl {
     // Order matters: the signals are blocked before ncurses starts and
     // restored only after it has ended.
-    SignalWatch signals;
+    TerminalSignals signals;
     CursesSession curses;
 
     bool dirty = true;
@@ -447,7 +393,11 @@ bool TerminalConsole::Impl::waitForInput(int extraFd, int timeoutMs) {
 TerminalConsole::TerminalConsole() {
     if (!isatty(STDIN_FILENO)) throw TerminalUnavailable("standard input is not a terminal");
     if (!isatty(STDOUT_FILENO)) throw TerminalUnavailable("standard output is not a terminal");
-    impl_ = std::make_unique<Impl>();
+    try {
+        impl_ = std::make_unique<Impl>();
+    } catch (const std::system_error& error) {
+        throw TerminalUnavailable(error.what());
+    }
     impl_->followTerminalSize();
     impl_->paint(screen());
 }

@@ -167,6 +167,17 @@ public:
 
     int waitHandle() const override { return fd_; }
 
+    // Another node of the same device (a copy made with mknod, a device
+    // file in a container's /dev) is another inode with the same numbers.
+    bool isNamedBy(const std::string& name) const override {
+        struct stat named {};
+        struct stat open {};
+        if (name.empty() || ::stat(name.c_str(), &named) != 0 || ::fstat(fd_, &open) != 0)
+            return false;
+        if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) return true;
+        return S_ISCHR(named.st_mode) && S_ISCHR(open.st_mode) && named.st_rdev == open.st_rdev;
+    }
+
 private:
     void waitForRoom() {
         pollfd fd{fd_, POLLOUT, 0};
@@ -210,7 +221,10 @@ std::string devicePathOf(PortChoice port) {
 }
 
 std::unique_ptr<SerialPort> TermiosSerialPorts::open(PortChoice port, LinkConfig config) {
-    std::string path = devicePathOf(port);
+    return openSerialDevice(devicePathOf(port), config);
+}
+
+std::unique_ptr<SerialPort> openSerialDevice(const std::string& path, LinkConfig config) {
     // O_NONBLOCK: a real port without carrier could otherwise block in
     // open(); CLOCAL, set right after, makes the carrier irrelevant.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -14,6 +14,10 @@ namespace plotkeep::platform {
 // The device a port choice stands for, decided afresh at each open.
 std::string devicePathOf(PortChoice port);
 
+// Opens the device at path, any path, as a port: what open() does for a
+// port choice once it has its device. Throws PortUnavailable.
+std::unique_ptr<SerialPort> openSerialDevice(const std::string& path, LinkConfig config);
+
 class TermiosSerialPorts final : public SerialPorts {
 public:
     std::unique_ptr<SerialPort> open(PortChoice port, LinkConfig config) override;

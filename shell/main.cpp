@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/command_line.h"
 #include "platform/file_target.h"
 #include "platform/terminal_console.h"
 #include "platform/termios_serial_port.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc > 1) return shell::runGuarded([&] { return cli::runCommandLine(argc, argv); }, std::cerr);
     return shell::runGuarded(
         [] {
             try {

@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "plotkeep_version.h"
+
 namespace plotkeep::shell::text {
 
-inline constexpr std::string_view kProgramVersion = "3.01";
+inline constexpr std::string_view kProgramVersion = kVersion;
 
 // Main menu, by row.
 inline constexpr std::string_view kMainTitle = "       Plotkeep V";  // + version

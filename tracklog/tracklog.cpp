@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/nmea.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
@@ -67,8 +68,12 @@ constexpr Clock::duration kGatherTime = 20ms;
 // row is emptied at the next sentence.
 class PortLines {
 public:
-    PortLines(Console& console, SerialPort& port, const Clock& clock)
-        : console_(console), port_(port), clock_(clock), lastSentence_(clock.now()) {}
+    PortLines(Console& console, SerialPort& port, const Clock& clock, LogReport& report)
+        : console_(console),
+          port_(port),
+          clock_(clock),
+          report_(report),
+          lastSentence_(clock.now()) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
     // waiting, or the receiver hung up (then hungUp() tells).
@@ -134,18 +139,15 @@ private:
     void show(Hint hint) {
         if (hint == hint_) return;
         hint_ = hint;
-        std::string_view text = hint == Hint::noNmea      ? text::kNoNmea
-                                : hint == Hint::sendsGrmn ? text::kSendsGrmn
-                                                          : std::string_view();
-        std::string row(text);
-        row.resize(platform::Screen::kCols, ' ');
-        console_.moveTo(text::kHintRow, 1);
-        console_.write(row);
+        report_.hint(hint == Hint::noNmea      ? text::kNoNmea
+                     : hint == Hint::sendsGrmn ? text::kSendsGrmn
+                                               : std::string_view());
     }
 
     Console& console_;
     SerialPort& port_;
     const Clock& clock_;
+    LogReport& report_;
     LineReader reader_;
     FrameSpotter frames_;
     std::array<std::uint8_t, 512> buffer_{};
@@ -157,18 +159,19 @@ private:
     bool hungUp_ = false;
 };
 
-// The latest line of each of the three kinds. A kind, once seen, stays
-// seen: a set saved later repeats its last line if no newer one came.
+// The latest sound line of each of the three kinds, RMC and GLL of any
+// talker: a damaged sentence or a void fix does not take the place of the
+// last good one. A kind, once seen, stays seen: a set saved later repeats
+// its last line if no newer one came. Lines are kept exactly as received.
 class LatestSet {
 public:
     void see(std::string_view line) {
-        std::string_view kind = line.substr(0, 6);
-        if (kind == "$GPRMC")
-            rmc_.assign(line);
-        else if (kind == "$GPGLL")
-            gll_.assign(line);
-        else if (kind == "$PGRMZ")
-            rmz_.assign(line);
+        formats::SentenceType type = formats::sentenceType(line);
+        Latest* place = type == formats::SentenceType::rmc        ? &rmc_
+                        : type == formats::SentenceType::gll      ? &gll_
+                        : type == formats::SentenceType::altitude ? &rmz_
+                                                                  : nullptr;
+        if (place != nullptr && formats::isSound(line, type)) place->assign(line);
     }
     bool complete() const { return rmc_ && gll_ && rmz_; }
 
@@ -226,28 +229,53 @@ void showCount(Console& console, int saved) {
     console.writeLine(std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
-struct LogEnd {
-    bool receiverGone = false;  // hung up, rather than stopped with X
-    int saved = 0;
+// The menu's counter.
+class CounterScreen : public LogReport {
+public:
+    explicit CounterScreen(Console& console) : console_(console) {}
+    void saved(int saved) override {
+        saved_ = saved;
+        showCount(console_, saved);
+    }
+    void hint(std::string_view text) override {
+        std::string row(text);
+        row.resize(platform::Screen::kCols, ' ');
+        console_.moveTo(text::kHintRow, 1);
+        console_.write(row);
+    }
+    int sets() const { return saved_; }
+
+private:
+    Console& console_;
+    int saved_ = 0;
 };
+
+}  // namespace
+
+std::optional<Clock::duration> logIntervalOf(long long seconds) {
+    for (const Interval& choice : kIntervals)
+        if (std::chrono::duration_cast<std::chrono::seconds>(choice.length).count() == seconds)
+            return choice.length;
+    return std::nullopt;
+}
 
 // Saves a set each time the interval has passed since the last one (or
 // since the start), at the first line that comes after that. Returns when
 // the user stops the log or the receiver hangs up. Each set reaches the
 // operating system before the counter shows it, so a crash or a power cut
 // loses at most the set being written.
-LogEnd logSets(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
-               Clock::duration interval) {
+LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
+                    Clock::duration interval, LogReport& report) {
     Console& console = devices.console;
-    PortLines lines(console, port, devices.clock);
+    PortLines lines(console, port, devices.clock, report);
     LatestSet latest;
     for (int saved = 0;; ++saved) {
-        showCount(console, saved);
+        report.saved(saved);
         const Clock::time_point reference = devices.clock.now();
         for (;;) {
-            if (stopPressed(console)) return {false, saved};
+            if (stopPressed(console)) return LogEnding::stopped;
             std::optional<std::string_view> line = lines.next();
-            if (!line) return {lines.hungUp(), saved};
+            if (!line) return lines.hungUp() ? LogEnding::hungUp : LogEnding::stopped;
             latest.see(*line);
             if (latest.complete() && devices.clock.now() - reference >= interval) break;
         }
@@ -255,8 +283,6 @@ LogEnd logSets(platform::Devices& devices, SerialPort& port, platform::OutputFil
         target.flush();
     }
 }
-
-}  // namespace
 
 void realtimeTracklog(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -282,16 +308,17 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
 
     const Interval& interval = chooseInterval(console);
     drawLoggingScreen(console, name, interval);
-    const LogEnd end = logSets(devices, *port, target, interval.length);
+    CounterScreen counter(console);
+    const LogEnding end = recordLog(devices, *port, target, interval.length, counter);
 
     port.reset();
     target.close();
-    if (end.receiverGone) {
+    if (end == LogEnding::hungUp) {
         // A key typed while logging must not take the message away unseen.
         while (console.pollKey()) {
         }
         console.moveTo(text::kHintRow, 1);
-        std::string message = std::string(text::kGpsGone) + std::to_string(end.saved) +
+        std::string message = std::string(text::kGpsGone) + std::to_string(counter.sets()) +
                               std::string(text::kSetsSaved);
         message.resize(platform::Screen::kCols, ' ');
         console.write(message);

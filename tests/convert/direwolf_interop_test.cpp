@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "convert/conversion_menu.h"
 #include "convert_test_support.h"
+#include "decode_aprs.h"
 
 namespace plotkeep::convert {
 namespace {
@@ -21,14 +21,6 @@ using namespace testkit;
 using platform::FakeConsole;
 using plotkeep::testing::readFile;
 using plotkeep::testing::writeFile;
-
-struct Report {
-    double latitude = 0;
-    double longitude = 0;
-    std::string symbol;  // decode_aprs's name of it
-    bool hasAltitude = false;
-    long altitude = 0;  // feet
-};
 
 // Degrees of "4807.038" and its hemisphere letter, the minutes cut to two
 // decimals as the history lines carry them.
@@ -49,50 +41,11 @@ std::vector<std::string> split(const std::string& line, char separator) {
 class DirewolfInterop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v decode_aprs >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "decode_aprs (direwolf) is not on PATH";
+        if (!haveDecodeAprs()) GTEST_SKIP() << "decode_aprs (direwolf) is not on PATH";
     }
 
-    // Every line of the history as a packet of a station, decoded. The
-    // information field starts at the "@" in column 18; before it stand
-    // the name and the time stamp of the history file's own format.
     std::vector<Report> decode(const std::string& history) {
-        std::string packets;
-        for (const std::string& line : linesOf(history)) {
-            EXPECT_EQ(line.substr(16, 2), " @") << line;
-            packets += "N0CALL>APRS:" + line.substr(17) + "\n";
-        }
-        writeFile("packets.txt", packets);
-        EXPECT_EQ(std::system("decode_aprs packets.txt >decoded.txt 2>&1"), 0);
-        std::string text =
-            std::regex_replace(readFile("decoded.txt"), std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
-        static const std::regex kPosition(
-            R"(^([NS]) (\d+) (-?[\d.]+), ([EW]) (\d+) (-?[\d.]+), 0 MPH, course 0(, alt (-?\d+) ft)?$)");
-        static const std::regex kKind(R"(^Position with time, ([^,]+),)");
-        std::vector<Report> reports;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (line.starts_with("N0CALL>APRS:")) {
-                reports.emplace_back();
-            } else if (reports.empty()) {
-                continue;
-            } else if (std::regex_search(line, m, kKind)) {
-                reports.back().symbol = m[1];
-            } else if (std::regex_match(line, m, kPosition)) {
-                double lat = std::stod(m[2]) + std::stod(m[3]) / 60;
-                double lon = std::stod(m[5]) + std::stod(m[6]) / 60;
-                reports.back().latitude = m[1] == "S" ? -lat : lat;
-                reports.back().longitude = m[4] == "W" ? -lon : lon;
-                reports.back().hasAltitude = m[7].matched;
-                if (m[7].matched) reports.back().altitude = std::stol(m[8]);
-            } else if (line.find("nvalid") != std::string::npos ||
-                       line.find("rror") != std::string::npos) {
-                ADD_FAILURE() << "decode_aprs: " << line;
-            }
-        }
-        EXPECT_EQ(reports.size(), linesOf(history).size()) << text;
-        return reports;
+        return decodeAprs(linesOf(history));
     }
 
     void expectReports(const std::vector<Report>& got, const std::vector<Report>& expected) {

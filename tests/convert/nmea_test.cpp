@@ -2,36 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/files.h"
-
 namespace plotkeep::convert {
 namespace {
-
-// A real receiver's sentences carry the checksum the sentences written here
-// must carry, so a reader that tests it accepts them.
-TEST(NmeaChecksum, MatchesTheSentencesOfARealReceiver) {
-    platform::InputFile log(
-        (std::filesystem::path(PLOTKEEP_FIXTURES) / "nmea" / "garmin38.nme").string());
-    std::string line;
-    int checked = 0;
-    while (log.readLine(line)) {
-        std::size_t star = line.find('*');
-        if (!line.starts_with('$') || star == std::string::npos || star + 3 != line.size())
-            continue;
-        auto stated = static_cast<unsigned>(std::stoul(line.substr(star + 1), nullptr, 16));
-        EXPECT_EQ(nmeaChecksum(std::string_view(line).substr(1, star - 1)), stated) << line;
-        ++checked;
-    }
-    EXPECT_EQ(checked, 63);
-}
-
-TEST(NmeaChecksum, IsZeroForNothingAndForPairs) {
-    EXPECT_EQ(nmeaChecksum(""), 0);
-    EXPECT_EQ(nmeaChecksum("AA"), 0);
-    EXPECT_EQ(nmeaChecksum("A"), 0x41);
-}
 
 TEST(GllSentence, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
     struct {

@@ -77,7 +77,7 @@ TEST_F(NmeaToAprs, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
 
 // Which sentence closes which record, and with what altitude.
 TEST_F(NmeaToAprs, RecordsAndTheAltitudesThatCloseThem) {
-    const std::string rmc2 = "$GPRMC,123619,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+    const std::string rmc2 = "$GPRMC,123619,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*69";
     const std::string record2 = "          231236 @231236/4807.03N/01131.00E/000/000/";
     const std::string gll = "$GPGLL,4807.038,N,01131.000,E,123519,A*25";
     struct {
@@ -107,8 +107,25 @@ TEST_F(NmeaToAprs, RecordsAndTheAltitudesThatCloseThem) {
              "93,f\r\n" +
              rmc2 + "\r\n",
          crlf({kRecord + "A=000014"})},
-        {"a short RMC gives short fields", crlf({"$GPRMC,1235"}),
-         crlf({"          1235 @1235///000/000/A=000000"})},
+        {"a void RMC gives no record but closes the one before",
+         crlf({kRmc, "$GPRMC,123619,V,,,,,,,230394,,*30", kRmz, rmc2}),
+         crlf({kRecord + "A=000000", record2 + "A=000000"})},
+        {"a damaged RMC likewise",
+         crlf({kRmc, "$GPRMC,123619,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", kRmz}),
+         crlf({kRecord + "A=000000"})},
+        {"a damaged RMZ is passed over", crlf({kRmc, "$PGRMZ,1493,f,3*25", rmc2, kRmz}),
+         crlf({kRecord + "A=000000", record2 + "A=001493"})},
+        {"an RMC cut before its position gives none", crlf({"$GPRMC,1235"}), ""},
+        {"any talker",
+         crlf({"$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*74", kRmz}),
+         crlf({kRecord + "A=001493"})},
+        // Other receivers' widths: minutes to four decimals, hundredths of a
+        // second, speed and course of three characters, a mode indicator.
+        {"other widths give the same columns",
+         crlf({"$GPRMC,123519.00,A,4807.0389,N,01131.0001,E,0.0,0.0,230394,,,A*56", kRmz}),
+         crlf({kRecord + "A=001493"})},
+        {"a void GLL in a file without RMC", crlf({"$GPGLL,,,,,123519.00,V,N*47", gll}),
+         crlf({"          001235 @001235/4807.03N/01131.00E/000/000/A=000000"})},
     };
     for (const auto& c : cases) EXPECT_EQ(historyOf(c.source), c.history) << c.what;
 }
@@ -125,8 +142,9 @@ TEST_F(NmeaToAprs, AltitudeDigitsAreCopiedAsText) {
         {"$PGRMZ,93.5,f,3", "A=0093.5"},
         {"$PGRMZ,", "A=000000"},
         {"$PGRMZ", "A=000000"},
-        {"$PGRMZ 42", "A=000042"},
+        {"$PGRMZ 42", "A=000000"},  // not an altitude sentence
         {"$PGRMZ,42", "A=000042"},
+        {"$PGRMZ,42*78", "A=000042"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(historyOf(crlf({kRmc, c.rmz})), crlf({kRecord + c.altitude})) << c.rmz;
@@ -212,12 +230,15 @@ TEST_F(NmeaToAprs, JunkAndOverlongLinesAreReadSafely) {
     // Every byte but Ctrl-Z, which ends a text file.
     for (int i = 0; i < 4096; ++i)
         if ((i * 131) % 256 != 26) junk += static_cast<char>((i * 131) % 256);
-    std::string source = "$GPRMC" + std::string(200000, '9') + "\r\n" + junk + "\r\n" +
+    std::string source = "$GPRMC" + std::string(200000, '9') + "\r\n" +
+                         "$GPRMC,123519,A,4807.038,N,01131.000,E," + std::string(200000, '9') +
+                         "\r\n" + junk + "\r\n" +
                          crlf({kRmc, "$PGRMZ," + std::string(100000, '1')});
     std::string history = historyOf(source);
     std::vector<std::string> lines = linesOf(history);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "          999999 @999999/99999999/999999999/000/000/A=000000");
+    // Cut at its 4096th character, the second line has lost its date.
+    EXPECT_EQ(lines[0], "          001235 @001235/4807.03N/01131.00E/000/000/A=000000");
     EXPECT_EQ(lines[1], kRecord + "A=111111");
 }
 

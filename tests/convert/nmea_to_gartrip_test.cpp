@@ -4,6 +4,7 @@
 
 #include "convert/conversion_menu.h"
 #include "convert_test_support.h"
+#include "support/nmea_sum.h"
 
 namespace plotkeep::convert {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using namespace testkit;
 using platform::FakeConsole;
 using plotkeep::testing::readFile;
+using plotkeep::testing::summed;
 using plotkeep::testing::writeFile;
 
 const std::string kHeader =
@@ -33,7 +35,7 @@ std::string crlf(std::initializer_list<std::string> lines) {
 
 // An RMC sentence of Garmin widths at the date and time given.
 std::string rmcAt(const std::string& date, const std::string& time) {
-    return "$GPRMC," + time + ",A,4807.038,N,01131.000,E,022.4,084.4," + date + ",003.1,W*6A";
+    return summed("$GPRMC," + time + ",A,4807.038,N,01131.000,E,022.4,084.4," + date + ",003.1,W");
 }
 
 class NmeaToGartrip : public ConverterTest {
@@ -85,7 +87,7 @@ TEST_F(NmeaToGartrip, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
 
 TEST_F(NmeaToGartrip, RecordsTracksAndTheAltitudesThatCloseThem) {
     const std::string rmc2 = rmcAt("230394", "123520");
-    const std::string shortRmc = "$GPRMC,123521,V,,,,,,,230394,003.1,W*6A";
+    const std::string voidRmc = summed("$GPRMC,123521,V,,,,,,,230394,003.1,W");
     const std::string gll = "$GPGLL,4807.038,N,01131.000,E,123519,A*25";
     const std::string gllRecord =
         std::string("N 48\xB0") + "07.030'\tE011\xB0" + "31.000'\t 315664519 \t 1 \t \t455";
@@ -99,21 +101,27 @@ TEST_F(NmeaToGartrip, RecordsTracksAndTheAltitudesThatCloseThem) {
                record('0', "133360520") + "455"})},
         {"two RMC in a row before any RMZ", crlf({kRmc, rmc2, kRmz}),
          crlf({record('1') + "0", record('0', "133360520") + "455"})},
-        {"a short RMC closes the record and starts a new track",
-         crlf({kRmc, shortRmc, kRmz, rmc2, kRmz}),
+        {"a void RMC closes the record and starts a new track",
+         crlf({kRmc, voidRmc, kRmz, rmc2, kRmz}),
          crlf({record('1') + "0", record('1', "133360520") + "455"})},
         {"RMZ before the first record is skipped", crlf({kRmz, kRmc}), crlf({record('1') + "0"})},
         {"last record without RMZ", crlf({kRmc}), crlf({record('1') + "0"})},
         {"GLL lines are skipped when there are RMC lines", crlf({gll, kRmc, gll, kRmz}),
          crlf({record('1') + "455"})},
-        {"only short RMC lines: the GLL lines instead", crlf({shortRmc, gll, kRmz, shortRmc}),
+        {"only void RMC lines: the GLL lines instead", crlf({voidRmc, gll, kRmz, voidRmc}),
          crlf({gllRecord})},
-        {"39 characters are short", crlf({kRmc.substr(0, 39), kRmz}), ""},
-        // Cut before its date, so the date's places in "ddmmyy hhmmss" hold the
-        // time: day 1, month 23 (December's offset), year 51, second 19.
-        {"40 characters are enough", crlf({kRmc.substr(0, 40), kRmz}),
-         crlf({std::string("N 48\xB0") + "07.030'\tE011\xB0" +
-               "31.000'\t 1953936019 \t 1 \t \t455"})},
+        {"a damaged RMC closes the record and starts a new track",
+         crlf({kRmc, "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", kRmz,
+               kRmc}),
+         crlf({record('1') + "0", record('1') + "0"})},
+        {"a damaged RMZ is passed over", crlf({kRmc, "$PGRMZ,1493,f,3*25", rmc2, kRmz}),
+         crlf({record('1') + "0", record('0', "133360520") + "455"})},
+        {"any talker", crlf({summed("$GNRMC,123519,A,4807.038,N,01131.000,E,,,230394,,"), kRmz}),
+         crlf({record('1') + "455"})},
+        // A line cut short has no checksum left; what it still holds is read.
+        {"cut before its date: dated as GLL records are", crlf({kRmc.substr(0, 40), kRmz}),
+         crlf({gllRecord})},
+        {"cut in its longitude: no record", crlf({kRmc.substr(0, 30), kRmz}), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(textOf(c.source), kHeader + c.records) << c.what;
 }
@@ -225,10 +233,15 @@ TEST_F(NmeaToGartrip, RealLogsConvert) {
 }
 
 TEST_F(NmeaToGartrip, JunkAndOverlongLinesAreReadSafely) {
-    std::string source = "$GPRMC" + std::string(200000, '9') + "\r\n" + std::string(5000, '\0') +
-                         "\r\n" + crlf({kRmc, "$PGRMZ," + std::string(100000, '1')});
+    std::string source = "$GPRMC" + std::string(200000, '9') + "\r\n" +
+                         "$GPRMC,123519,A,4807.038,N,01131.000,E," + std::string(200000, '9') +
+                         "\r\n" + std::string(5000, '\0') + "\r\n" +
+                         crlf({kRmc, "$PGRMZ," + std::string(100000, '1')});
     std::vector<std::string> lines = linesOf(textOf(source));
     ASSERT_EQ(lines.size(), 4u);
+    // The second line, cut at its 4096th character, has lost its date.
+    EXPECT_EQ(lines[2],
+              std::string("N 48\xB0") + "07.030'\tE011\xB0" + "31.000'\t 315664519 \t 1 \t \t0");
     EXPECT_EQ(lines[3] + "\r\n", crlf({record('0') + "33866"}));
 }
 

@@ -85,6 +85,21 @@ TEST_F(DownloadOnTerminal, EscapeEndsASlowTransfer) {
     ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
 }
 
+// A receiver left in NMEA mode: the download says so at once, with what to
+// set, instead of "No answer from GPS !" alone after ten seconds.
+TEST_F(DownloadOnTerminal, ReceiverInNmeaModeIsToldAtOnce) {
+    SimProcess sim(nmeaReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    TmuxSession& tmux = start(sim.path());
+    tmux.type("12NMEA.PLK");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(11, "GPS sends NMEA: set it to GRMN/GRMN")) << tmux.capture();
+    EXPECT_EQ(tmux.row(9), "No answer from GPS !");
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "NMEA.PLK"));
+}
+
 TEST_F(DownloadOnTerminal, PortThatCannotBeOpened) {
     TmuxSession& tmux = start("/nonexistent/ttyUSB0");
     tmux.type("13");

@@ -1,7 +1,7 @@
 // NMEA to APRS history on any source text: it runs to its closing message
 // ("No $GPRMC or $GPGLL string found !" when the text has neither) and
-// writes one history line for every $GPRMC line, or for every $GPGLL line
-// when there is no $GPRMC line. Each starts with ten blanks and ends in the
+// writes one history line for every RMC sentence of a valid fix, or for
+// every such GLL sentence when there is none. Each starts with ten blanks and ends in the
 // symbol, "000/000/" and a six-character altitude.
 
 #include "convert/conversion_menu.h"
@@ -12,24 +12,13 @@
 
 using namespace plotkeep;
 
-namespace {
-
-std::size_t linesStartingWith(std::string_view text, std::string_view tag) {
-    std::size_t count = 0;
-    for (std::string_view line : fuzz::textLines(text, platform::InputFile::kMaxLineLength))
-        count += line.starts_with(tag);
-    return count;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const formats::Settings settings = formats::defaultSettings();
     fuzz::ScratchDir scratch;
     std::string_view source = fuzz::bytesOf(data, size);
     fuzz::writeFile("in.nme", source);
-    std::size_t records = linesStartingWith(source, "$GPRMC");
-    if (records == 0) records = linesStartingWith(source, "$GPGLL");
+    std::size_t records = fuzz::nmeaFixLines(source, formats::SentenceType::rmc);
+    if (records == 0) records = fuzz::nmeaFixLines(source, formats::SentenceType::gll);
 
     platform::FakeConsole console;
     fuzz::typeNames(console, {"in.nme", "out.hst"});
@@ -40,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written = fuzz::readFile("out.hst");
     fuzz::check(written.empty() || written.ends_with("\r\n"), "the last line is ended", written);
     std::vector<std::string_view> lines = fuzz::crlfLines(written);
-    fuzz::check(lines.size() == records, "one line per record sentence", written);
+    fuzz::check(lines.size() == records, "one line per fix", written);
     const std::string tail = settings.aprs1 + "000/000/A=";
     for (std::string_view line : lines) {
         fuzz::check(line.starts_with("          ") && line.find(" @") != std::string_view::npos,

@@ -1,7 +1,7 @@
 // NMEA to GARtrip text on any source text: it runs to its closing message
-// and writes the two header lines, then one track line for every $GPRMC line
-// long enough to hold a position, or, when there is none, for every such
-// $GPGLL line. The first track line starts a track; each line ends in the
+// and writes the two header lines, then one track line for every RMC
+// sentence of a valid fix, or, when there is none, for every such GLL
+// sentence. The first track line starts a track; each line ends in the
 // flag column, the description column and an altitude, a number text.
 
 #include "convert/conversion_menu.h"
@@ -13,20 +13,9 @@ using namespace plotkeep;
 
 namespace {
 
-// The shortest record sentences that can hold a position.
-constexpr std::size_t kShortestRmc = 40;
-constexpr std::size_t kShortestGll = 27;
-
 constexpr std::string_view kHeader =
     "Track hddd\xB0mm.mmm' WGS-84\r\n"
     "Breite      \tL\xE4nge       \t Time     \t Flag\tDescr.\tAlt\r\n";
-
-std::size_t usableLines(std::string_view text, std::string_view tag, std::size_t shortest) {
-    std::size_t count = 0;
-    for (std::string_view line : fuzz::textLines(text, platform::InputFile::kMaxLineLength))
-        count += line.starts_with(tag) && line.size() >= shortest;
-    return count;
-}
 
 // Whole metres as a number text without its sign position: digits, or an
 // exponent form for the huge values a field like "5E9" gives.
@@ -40,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ScratchDir scratch;
     std::string_view source = fuzz::bytesOf(data, size);
     fuzz::writeFile("in.nme", source);
-    std::size_t records = usableLines(source, "$GPRMC", kShortestRmc);
-    if (records == 0) records = usableLines(source, "$GPGLL", kShortestGll);
+    std::size_t records = fuzz::nmeaFixLines(source, formats::SentenceType::rmc);
+    if (records == 0) records = fuzz::nmeaFixLines(source, formats::SentenceType::gll);
 
     platform::FakeConsole console;
     fuzz::typeNames(console, {"in.nme", "out.txt"});
@@ -54,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view body = std::string_view(written).substr(kHeader.size());
     fuzz::check(body.empty() || body.ends_with("\r\n"), "the last line is ended", body);
     std::vector<std::string_view> lines = fuzz::crlfLines(body);
-    fuzz::check(lines.size() == records, "one track line per usable record sentence", body);
+    fuzz::check(lines.size() == records, "one track line per fix", body);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         std::size_t flag = line.rfind(" \t \t");

@@ -1,10 +1,14 @@
 // The settings file: whatever a file holds, the settings read from it are
-// its text as read in lines (the first 64, each cut to the line bound and
-// ended by CR LF) parsed as fields; saved and read again, they are the same
-// settings (when the saved file is within those bounds), and saving those
-// gives the same file again. Runs through
+// its bytes as they are (up to a Ctrl-Z, the first 64 lines with their own
+// line ends, each cut to the line bound) parsed as fields; saved and read
+// again, they are the same settings (when the saved file is within those
+// bounds), and saving those gives the same file again. Runs through
 // loadSettings and saveSettings, so the real file reading and writing take
 // part.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "formats/settings_file.h"
 #include "fuzz_support.h"
@@ -15,16 +19,20 @@ using namespace plotkeep;
 
 namespace {
 
-// The text loadSettings parses: the file's first lines, each ended by
-// CR LF, so a quoted value over line ends holds them as CR LF.
+// The text loadSettings parses: the file's bytes up to a Ctrl-Z, split at
+// CR LF, CR and LF; of the first 64 lines each is cut to the line bound and
+// keeps its own line end (the last one may have none).
 std::string textAsRead(std::string_view file) {
     constexpr std::size_t kLinesRead = 64;
+    file = file.substr(0, file.find('\x1a'));
     std::string text;
-    std::vector<std::string_view> lines =
-        fuzz::textLines(file, platform::InputFile::kMaxLineLength);
-    for (std::size_t i = 0; i < lines.size() && i < kLinesRead; ++i) {
-        text += lines[i];
-        text += "\r\n";
+    for (std::size_t i = 0; i < kLinesRead && !file.empty(); ++i) {
+        std::size_t end = std::min(file.find_first_of("\r\n"), file.size());
+        std::size_t next = end == file.size() ? end : end + 1;
+        if (next < file.size() && file[end] == '\r' && file[next] == '\n') ++next;
+        text += file.substr(0, std::min(end, platform::InputFile::kMaxLineLength));
+        text += file.substr(end, next - end);
+        file.remove_prefix(next);
     }
     return text;
 }

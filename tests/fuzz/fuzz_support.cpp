@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "shell/app.h"
 
 namespace plotkeep::fuzz {
@@ -180,6 +181,14 @@ std::vector<std::string_view> textLines(std::string_view text, std::size_t bound
         text.remove_prefix(next);
     }
     return lines;
+}
+
+std::size_t nmeaFixLines(std::string_view text, formats::SentenceType type) {
+    std::size_t count = 0;
+    for (std::string_view line : textLines(text, platform::InputFile::kMaxLineLength))
+        count += formats::sentenceType(line) == type &&
+                 formats::fixOf(formats::NmeaSentence(line), type).has_value();
+    return count;
 }
 
 std::vector<std::string_view> plkRecords(std::string_view bytes) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/nmea.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/fake_console.h"
@@ -111,6 +112,11 @@ std::vector<std::string_view> crlfLines(std::string_view text);
 // the reader: up to the first Ctrl-Z, split at CR LF, CR and LF, a last line
 // without its end kept when it is not empty. Lines are cut to bound.
 std::vector<std::string_view> textLines(std::string_view text, std::size_t bound = SIZE_MAX);
+
+// The lines of a text file that give a record in the NMEA readers: RMC
+// sentences (or GLL ones, by type) with a valid fix, as formats/nmea.h
+// tells them; that reader is fuzzed against a plain one of its own.
+std::size_t nmeaFixLines(std::string_view text, formats::SentenceType type);
 
 // The records of PLK bytes, up to the end marker or a partial record.
 std::vector<std::string_view> plkRecords(std::string_view bytes);

@@ -3,8 +3,9 @@
 // interval key), a second (the gap between pieces, up to 6.3 s), then the
 // line's bytes. The log takes the name and the interval key and ends when
 // the line hangs up, its port closed, with "GPS gone" and the count of sets
-// on row 20 waiting for a key. The file holds whole sets only: a $GPRMC, a
-// $GPGLL and a $PGRMZ line, each one of the lines received.
+// on row 20 waiting for a key. The file holds whole sets only: a sound RMC,
+// GLL and $PGRMZ line (no damaged sentence, no void fix), each one of the
+// lines received.
 
 #include <set>
 #include <string>
@@ -78,13 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string_view> lines = fuzz::crlfLines(written);
     fuzz::check(lines.size() % 3 == 0, "whole sets of three lines", written);
     const std::set<std::string> received = receivedLines(bytes);
-    constexpr std::string_view kKinds[] = {"$GPRMC", "$GPGLL", "$PGRMZ"};
+    constexpr formats::SentenceType kKinds[] = {formats::SentenceType::rmc,
+                                                formats::SentenceType::gll,
+                                                formats::SentenceType::altitude};
     fuzz::check(fake.console.row(20) == "GPS gone: " + std::to_string(lines.size() / 3) +
                                            " sets saved",
                 "the message counts the sets saved", fake.console.dump());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        fuzz::check(lines[i].starts_with(kKinds[i % 3]), "a set is $GPRMC, $GPGLL, $PGRMZ",
-                    lines[i]);
+        fuzz::check(formats::sentenceType(lines[i]) == kKinds[i % 3],
+                    "a set is RMC, GLL, $PGRMZ", lines[i]);
+        fuzz::check(formats::isSound(lines[i], kKinds[i % 3]),
+                    "a saved line is sound: no damaged sentence, no void fix", lines[i]);
         fuzz::check(received.contains(std::string(lines[i])), "a saved line is one received",
                     lines[i]);
     }

@@ -222,6 +222,9 @@ TEST_P(DownloadFileFaults, TargetOnAReadOnlyDiskKeepsTheOldFile) {
     download(choice.key, target.string());
     EXPECT_EQ(readFile(target), kOldTarget);
     EXPECT_EQ(namesIn("locked"), std::vector<std::string>{choice.target});
+    // Told before the first request: a PCX5 track was once received whole
+    // before its target was tried.
+    EXPECT_EQ(receiver->hostPackets(), 0u);
     expectCleanEnd(choice, "File access error !", target, {"locked", "."});
 }
 
@@ -230,7 +233,37 @@ TEST_P(DownloadFileFaults, TargetInAMissingDirectoryCreatesNothing) {
     startFirstReceiver(receiverFor(choice));
     download(choice.key, std::string("nodir/") + choice.target);
     EXPECT_FALSE(fs::exists("nodir"));
+    EXPECT_EQ(receiver->hostPackets(), 0u);
     expectCleanEnd(choice, "File access error !", "nodir", {"."});
+}
+
+// The program started in a directory it may not write (a CD, a shared
+// folder), with the target in one it may: a PCX5 track was received into
+// the current directory and failed there. It goes beside the target now.
+TEST_P(DownloadFileFaults, ReadOnlyCurrentDirectoryWithAWritableTarget) {
+    const ChoiceCase& choice = GetParam();
+    startFirstReceiver(receiverFor(choice));
+    ScratchMount disk("locked", 1 << 20);
+    if (disk.mounted()) {
+        fs::create_symlink(receiver->path(), "locked/COM1");
+        if (!disk.makeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";
+    } else {
+        if (::geteuid() == 0) GTEST_SKIP() << "root may write any directory, and cannot mount";
+        fs::create_directory("locked");
+        fs::create_symlink(receiver->path(), "locked/COM1");
+        fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    writeFile(choice.target, kOldTarget);
+    {
+        WorkingDirectory inside("locked");
+        download(choice.key, std::string("../") + choice.target);
+        EXPECT_NE(console->dump().find("Download complete !"), std::string::npos)
+            << console->dump();
+    }
+    if (!disk.mounted()) fs::permissions("locked", fs::perms::owner_all);
+    EXPECT_EQ(readFile(choice.target), wholeDownload(choice));
+    EXPECT_FALSE(leftoverTemporaryFiles());
+    EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"COM1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChoice, DownloadFileFaults, ::testing::ValuesIn(kChoices),

@@ -244,6 +244,35 @@ TEST(Files, IdentityTellsTwoNamesOfOneFile) {
     EXPECT_FALSE(identityOf("missing", none));
 }
 
+// Made beside a target in another directory (the one its link leads to),
+// so that the current one need not be writable; named as the targets'
+// temporary files are, so that one left by a killed run is removed; removed
+// on the way out.
+TEST(Files, TemporaryFileGoesBesideTheFileNamed) {
+    TempDir dir;
+    std::filesystem::create_directories("out/deeper");
+    std::filesystem::create_directory("linked");
+    std::filesystem::create_symlink("../out/deeper/TRACK.TRK", "linked/TRACK.TRK");
+    const std::string own = ".plotkeep-" + std::to_string(::getpid()) + "-";
+    std::string names[3];
+    {
+        TemporaryFile beside("out/deeper/TRACK.TRK");
+        TemporaryFile throughTheLink("linked/TRACK.TRK");
+        TemporaryFile here("TRACK.TRK");
+        names[0] = beside.name();
+        names[1] = throughTheLink.name();
+        names[2] = here.name();
+        EXPECT_TRUE(names[0].starts_with("out/deeper/" + own)) << names[0];
+        EXPECT_TRUE(names[1].starts_with("linked/../out/deeper/" + own)) << names[1];
+        EXPECT_TRUE(names[2].starts_with(own)) << names[2];
+        EXPECT_NE(names[0], names[1]);
+        for (const std::string& name : names)
+            EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
+    }
+    for (const std::string& name : names) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    EXPECT_TRUE(std::filesystem::is_empty("out/deeper"));
+}
+
 TEST(Files, RemoveIgnoresAMissingFile) {
     TempDir dir;
     writeFile("temp.plk", "x");

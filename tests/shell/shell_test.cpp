@@ -324,6 +324,31 @@ TEST(StartUp, OverlongSettingsLineIsCutAndTheFieldsAfterItRead) {
     EXPECT_EQ(settings.wprng, "16");
 }
 
+// The file was once rebuilt from its lines with CR LF after each, so a value
+// in quotes over a line end, or up to the end of a file without a last line
+// end, came back with bytes the file does not hold.
+TEST(StartUp, SettingsAreTheFileBytesAsTheyAre) {
+    TempDir dir;
+    std::string sixtyFourLines;
+    for (int i = 0; i < 64; ++i) sixtyFourLines += "x\n";
+    struct {
+        std::string file;
+        Settings expected;
+    } cases[] = {
+        {"1,1,1,/,\\,\"8", {"1", "1", "1", "/", "\\", "8"}},
+        {"1\r\n1\r\n1\r\n/\r\n\\\r\n8", {"1", "1", "1", "/", "\\", "8"}},
+        {"1,1,1,\"a\nb\",\"c\rd\",\"e\r\nf\"\r\n", {"1", "1", "1", "a\nb", "c\rd", "e\r\nf"}},
+        {"2\n2\r1\n\r>\r\n", {"2", "2", "1", "", ">", ""}},
+        // The bounds stay: 64 lines are read, a quoted value over all of
+        // them holds their line ends as they are.
+        {"\"" + sixtyFourLines + "x,2,1\n", {sixtyFourLines, "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        writeFile("plotkeep.ini", c.file);
+        EXPECT_EQ(loadSettings(), c.expected) << ::testing::PrintToString(c.file);
+    }
+}
+
 // Out of memory once ended the program with the terminal left raw: nothing
 // but file failures was caught.
 TEST(UnhandledFailure, EndsWithOneLineAfterTheTerminalIsRestored) {

@@ -8,8 +8,14 @@
 // The mode word selects what the receiver speaks: --garmin (the default)
 // the binary protocol of the downloads, --nmea the NMEA 0183 sentences of
 // the realtime tracklog.
+//
+// The link goes with the simulator however it ends: at the end of its
+// work, by a hang-up it was told to make, or by SIGINT (Ctrl-C), SIGTERM,
+// SIGHUP or SIGQUIT, so no COM1 is left leading to a device that is gone.
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "sim/nmea_sender.h"
@@ -45,6 +52,8 @@ constexpr std::string_view kUsage =
     "  --corrupt K         data packet K (from 0) first goes out with a bad checksum\n"
     "  --silent-after N    the first transfer stops answering after N data packets\n"
     "  --hang-up-after N   the device goes away after N data packets\n"
+    "  --nak K             the host's packet K (from 1) is answered with a NAK\n"
+    "  --foreign MS        answers nothing: a frame of another protocol every MS ms\n"
     "NMEA mode: one burst of $GPRMC, $GPGLL and $PGRMZ a second\n"
     "  --seconds N         stop after N seconds (default: until it is ended)\n"
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
@@ -69,13 +78,21 @@ std::optional<unsigned long> numberOf(const char* text) {
     return value;
 }
 
-bool parse(int argc, char** argv, Arguments& args) {
+// The usage lists every option of both modes.
+bool isOption(std::string_view option) {
+    return option.starts_with("--") &&
+           kUsage.find("  " + std::string(option) + " ") != std::string_view::npos;
+}
+
+// Returns why the command line is wrong, or nothing when it is right.
+std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     std::size_t trackPoints = 250;
     std::size_t waypoints = 20;
     std::optional<unsigned> stuffedSeed;
     std::optional<unsigned long> baud;
-    bool garminOption = false;
-    bool nmeaOption = false;
+    // The last option given of each mode, if any.
+    std::string garminOption;
+    std::string nmeaOption;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
         if (option == "--garmin" || option == "--nmea") {
@@ -84,10 +101,11 @@ bool parse(int argc, char** argv, Arguments& args) {
         }
         if (option == "--grmn-frames") {
             args.nmea.grmnFrames = true;
-            nmeaOption = true;
+            nmeaOption = option;
             continue;
         }
-        if (i + 1 >= argc) return false;
+        if (!isOption(option)) return "unknown option " + std::string(option);
+        if (i + 1 >= argc) return std::string(option) + " needs a value";
         const char* text = argv[++i];
         if (option == "--link") {
             args.link = text;
@@ -95,15 +113,16 @@ bool parse(int argc, char** argv, Arguments& args) {
         }
         if (option == "--log") {
             args.nmea.logPath = text;
-            nmeaOption = true;
+            nmeaOption = option;
             continue;
         }
         std::optional<unsigned long> value = numberOf(text);
-        if (!value) return false;
+        std::string given = std::string(option) + " " + text;
+        if (!value) return given + ": not a number";
         if (option == "--seconds" || option == "--piece")
-            nmeaOption = true;
+            nmeaOption = option;
         else if (option != "--baud")
-            garminOption = true;
+            garminOption = option;
         if (option == "--baud" && *value <= 1'000'000)
             baud = *value;
         else if (option == "--seconds" && *value <= 1'000'000)
@@ -124,35 +143,85 @@ bool parse(int argc, char** argv, Arguments& args) {
             args.receiver.silentAfter = *value;
         else if (option == "--hang-up-after")
             args.receiver.hangUpAfter = *value;
+        else if (option == "--nak" && *value >= 1)
+            args.receiver.nakPackets.insert(*value);
+        else if (option == "--foreign" && *value >= 1 && *value <= 60'000)
+            args.receiver.foreignEvery = std::chrono::milliseconds(*value);
         else
-            return false;
+            return given + ": out of range";
     }
     // An option of the other mode is a mistake, not something to ignore.
-    if (args.mode == Mode::nmea ? garminOption : nmeaOption) return false;
+    if (args.mode == Mode::nmea && !garminOption.empty())
+        return garminOption + " is an option of Garmin mode, not of --nmea";
+    if (args.mode == Mode::garmin && !nmeaOption.empty())
+        return nmeaOption + " is an option of NMEA mode, given without --nmea";
     if (args.mode == Mode::nmea) {
-        if (baud == 0u) return false;
+        if (baud == 0u) return "--baud 0: NMEA mode is always paced";
         if (baud) args.nmea.pace.baud = static_cast<int>(*baud);
-        return true;
+        return std::nullopt;
     }
     if (baud) args.receiver.baud = static_cast<unsigned>(*baud);
     args.receiver.track =
         stuffedSeed ? stuffedTrack(trackPoints, *stuffedSeed) : walkingTrack(trackPoints);
     args.receiver.waypoints = someWaypoints(waypoints);
-    return true;
+    return std::nullopt;
 }
 
-// Prints the device, the first line of the output, and makes the link.
-void announce(const std::string& device, const std::string& link) {
-    std::cout << device << std::endl;
-    if (link.empty()) return;
-    if (std::filesystem::is_symlink(link)) std::filesystem::remove(link);
-    std::filesystem::create_symlink(device, link);
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, blocked in every thread from the
+// start of main, so that only the watcher of a Link takes them.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, number);
+    return set;
 }
+
+// Removes name if it is still the link to device that the simulator made
+// (not one the user has pointed elsewhere meanwhile).
+void removeLink(const std::string& name, const std::string& device) noexcept {
+    std::error_code error;
+    if (std::filesystem::read_symlink(name, error) == device)
+        std::filesystem::remove(name, error);
+}
+
+// Prints the device, the first line of the output, and links name (when
+// given) to it until the simulator ends: the destructor removes it on the
+// ordinary ways out, and a thread that waits for the ending signals removes
+// it before the simulator ends by the signal.
+class Link {
+public:
+    Link(std::string name, const std::string& device) : name_(std::move(name)), device_(device) {
+        std::cout << device << std::endl;
+        if (!name_.empty()) {
+            if (std::filesystem::is_symlink(name_)) std::filesystem::remove(name_);
+            std::filesystem::create_symlink(device_, name_);
+        }
+        std::thread([name = name_, device = device_] {
+            sigset_t set = endingSignals();
+            int number = 0;
+            if (::sigwait(&set, &number) != 0) return;
+            if (!name.empty()) removeLink(name, device);
+            // Ends by the signal, as it would have without the link.
+            ::signal(number, SIG_DFL);
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            ::raise(number);
+        }).detach();
+    }
+    ~Link() {
+        if (!name_.empty()) removeLink(name_, device_);
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+private:
+    std::string name_;
+    std::string device_;
+};
 
 // Serves the receiver until it hangs up (or the process is ended).
 int runGarmin(ReceiverOptions options, const std::string& link) {
     SimulatedReceiver receiver(std::move(options));
-    announce(receiver.path(), link);
+    Link linked(link, receiver.path());
     int completed = 0;
     while (!receiver.hungUp()) {
         int timeoutMs = -1;
@@ -181,7 +250,7 @@ int runNmea(const NmeaMode& mode, const std::string& link) {
         return 1;
     }
     ReceiverPty pty;
-    announce(pty.devicePath(), link);
+    Link linked(link, pty.devicePath());
     if (!runNmeaMode(pty.fd(), mode)) {
         std::cerr << "gps-sim: cannot read " << mode.logPath << '\n';
         return 1;
@@ -198,9 +267,11 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    sigset_t ending = endingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     Arguments args;
-    if (!parse(argc, argv, args)) {
-        std::cerr << kUsage;
+    if (std::optional<std::string> wrong = parse(argc, argv, args)) {
+        std::cerr << "gps-sim: " << *wrong << " (gps-sim --help lists the options)\n";
         return 2;
     }
     try {

@@ -59,24 +59,31 @@ std::uint8_t checksum(std::uint8_t id, const std::vector<std::uint8_t>& data) {
     return static_cast<std::uint8_t>(-sum);
 }
 
-std::vector<std::uint8_t> trackData(const TrackPoint& p) {
+std::vector<std::uint8_t> trackData(const TrackPoint& p, std::size_t extra) {
     std::vector<std::uint8_t> data;
     put32(data, static_cast<std::uint32_t>(p.latitude));
     put32(data, static_cast<std::uint32_t>(p.longitude));
     put32(data, p.time);
+    data.insert(data.end(), extra, 0);
     data.push_back(p.newTrack);
     return data;
 }
 
-std::vector<std::uint8_t> waypointData(const Waypoint& w) {
+std::vector<std::uint8_t> waypointData(const Waypoint& w, std::size_t extra) {
     std::vector<std::uint8_t> data;
     putText(data, w.identifier, 6);
     put32(data, static_cast<std::uint32_t>(w.latitude));
     put32(data, static_cast<std::uint32_t>(w.longitude));
     put32(data, w.unused);
     putText(data, w.comment, 40);
+    data.insert(data.end(), extra, 0);
     return data;
 }
+
+// Position, velocity and time data of the later protocol: a frame this
+// program's downloads have no use for.
+constexpr std::uint8_t kForeignId = 51;
+constexpr std::size_t kForeignSize = 64;
 
 TrackPoint pointOf(const std::uint8_t (&b)[13]) {
     auto word = [&](int at) {
@@ -107,6 +114,8 @@ SimulatedReceiver::SimulatedReceiver(ReceiverOptions options) : options_(std::mo
     holder_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (holder_ < 0)
         throw std::runtime_error(std::string("cannot open ") + path_ + ": " + std::strerror(errno));
+    if (options_.foreignEvery)
+        nextForeign_ = std::chrono::steady_clock::now() + *options_.foreignEvery;
 }
 
 SimulatedReceiver::~SimulatedReceiver() { hangUp(); }
@@ -125,8 +134,20 @@ std::chrono::nanoseconds SimulatedReceiver::wireTime(std::size_t bytes) const {
 }
 
 std::optional<SteadyTime> SimulatedReceiver::nextDue() const {
-    if (queue_.empty()) return std::nullopt;
+    if (queue_.empty()) return nextForeign_;
+    if (nextForeign_) return std::min(*nextForeign_, queue_.front().due);
     return queue_.front().due;
+}
+
+void SimulatedReceiver::sendForeignDue() {
+    if (!nextForeign_) return;
+    auto now = std::chrono::steady_clock::now();
+    while (*nextForeign_ <= now && master_ >= 0) {
+        std::vector<std::uint8_t> data(kForeignSize);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+        send(kForeignId, data);
+        *nextForeign_ += *options_.foreignEvery;
+    }
 }
 
 void SimulatedReceiver::service() {
@@ -142,6 +163,7 @@ void SimulatedReceiver::service() {
         if (got < 0 && errno == EINTR) continue;
         break;
     }
+    sendForeignDue();
     flushDue();
 }
 
@@ -180,6 +202,7 @@ void SimulatedReceiver::take(std::uint8_t byte) {
                 send(kNak, {id, 0});
                 return;
             }
+            if (nakInstead(id, data)) return;
             handle(id, data, frameWire_);
         } else {
             // The DLE was the start of a new frame.
@@ -196,8 +219,31 @@ void SimulatedReceiver::take(std::uint8_t byte) {
     if (frame_.size() > kLongestFrame) inFrame_ = false;
 }
 
+// The host's good packets are counted here; one of the nakPackets or nakFrom
+// is answered with a NAK as if it had come damaged. A host that sends it
+// again sends the same id and data once more (the other packets of the same
+// write may come first).
+bool SimulatedReceiver::nakInstead(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    ++hostPackets_;
+    std::vector<std::uint8_t> packet{id};
+    packet.insert(packet.end(), data.begin(), data.end());
+    if (auto again = std::find(naked_.begin(), naked_.end(), packet); again != naked_.end()) {
+        naked_.erase(again);
+        ++resends_;
+    }
+    if (options_.nakPackets.count(hostPackets_) == 0 &&
+        !(options_.nakFrom && hostPackets_ >= *options_.nakFrom))
+        return false;
+    naked_.push_back(std::move(packet));
+    ++naksSent_;
+    send(kNak, {id, 0});
+    return true;
+}
+
 void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>& data,
                                std::size_t wireSize) {
+    // A device of another protocol does not understand the host.
+    if (options_.foreignEvery) return;
     auto now = std::chrono::steady_clock::now();
     if (awaitingDataAck_ && id == kAck && !data.empty() &&
         (data[0] == kTrackData || data[0] == kWaypointData)) {
@@ -254,7 +300,7 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             }
             next_ = 0;
             std::vector<std::uint8_t> records;
-            put16(records, static_cast<std::uint32_t>(count));
+            put16(records, options_.announcedRecords.value_or(static_cast<std::uint16_t>(count)));
             send(kRecords, records);
             return;
         }
@@ -286,7 +332,8 @@ void SimulatedReceiver::sendNext() {
                    (options_.corruptOnce.count(index) != 0 && corrupted_.insert(index).second);
     lastDataIndex_ = index;
     send(track ? kTrackData : kWaypointData,
-         track ? trackData(options_.track[index]) : waypointData(options_.waypoints[index]),
+         track ? trackData(options_.track[index], options_.extraDataBytes)
+               : waypointData(options_.waypoints[index], options_.extraDataBytes),
          corrupt, true);
     ++dataSent_;
 }

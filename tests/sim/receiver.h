@@ -62,6 +62,23 @@ struct ReceiverOptions {
     // Paces the line: each byte takes 10 bits at this rate, in each
     // direction. 0: bytes go at once.
     unsigned baud = 0;
+    // The host's packets (counted from 1, resends too) that are answered
+    // with a NAK, as if they had come damaged, and not taken.
+    std::set<std::size_t> nakPackets;
+    // Every host packet from this one on is answered with a NAK.
+    std::optional<std::size_t> nakFrom;
+    // The count the records packet announces, when it is not the number of
+    // data packets that follow.
+    std::optional<std::uint16_t> announcedRecords;
+    // Bytes that later receivers add to each record, sent as zeros: a track
+    // point has them (altitude and depth) before its new-track flag, a
+    // waypoint (symbol, display) after its comment.
+    std::size_t extraDataBytes = 0;
+    // Instead of answering: a frame of another protocol (id 51, 64 bytes)
+    // this often, as a device that speaks something else does. Its pace is
+    // real time, so it is for gps-sim, not for the fake clock of the
+    // pseudo-terminal tests.
+    std::optional<std::chrono::milliseconds> foreignEvery;
 };
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -91,6 +108,11 @@ public:
     // What has happened so far.
     std::size_t dataPacketsSent() const { return dataSent_; }
     int naksReceived() const { return naks_; }
+    // NAKs sent for nakPackets and nakFrom, and how many of those packets
+    // came again, id and data the same.
+    int naksSent() const { return naksSent_; }
+    int resendsReceived() const { return resends_; }
+    std::size_t hostPackets() const { return hostPackets_; }
     int transfersCompleted() const { return completed_; }
     std::size_t bytesOnWire() const { return wireBytes_; }
     // From a data packet's last byte reaching the host to the host's ACK
@@ -105,6 +127,8 @@ private:
     };
 
     void take(std::uint8_t byte);
+    bool nakInstead(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void sendForeignDue();
     void handle(std::uint8_t id, const std::vector<std::uint8_t>& data, std::size_t wireSize);
     void send(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt = false,
               bool isData = false);
@@ -141,6 +165,13 @@ private:
     SteadyTime lineFree_{};
     SteadyTime lastDataArrived_{};
     bool awaitingDataAck_ = false;
+
+    std::size_t hostPackets_ = 0;
+    // The id and data of each packet NAKed, until it comes again.
+    std::vector<std::vector<std::uint8_t>> naked_;
+    int naksSent_ = 0;
+    int resends_ = 0;
+    std::optional<SteadyTime> nextForeign_;
 
     std::size_t dataSent_ = 0;
     int naks_ = 0;

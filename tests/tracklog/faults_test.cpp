@@ -15,6 +15,7 @@
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
 #include "support/fault_injection.h"
+#include "support/nmea_sum.h"
 #include "support/temp_dir.h"
 #include "tracklog/tracklog.h"
 
@@ -40,8 +41,10 @@ const std::string kOldLog = "an old log, which must survive\r\n";
 // bytes, so that a set is never a divisor of a page.
 std::string burst(int n) {
     std::string t = std::to_string(120000 + n);
-    return "$GPRMC," + t + ",A,4812.3456,N,01622.1234,E,000.0,360.0,050698,003.1,E*6A\r\n" +
-           "$GPGLL,4812.3456,N,01622.1234,E," + t + ",A*2C\r\n" + "$PGRMZ,512,f,3*1B\r\n";
+    return testing::summed("$GPRMC," + t +
+                           ",A,4812.3456,N,01622.1234,E,000.0,360.0,050698,003.1,E") +
+           "\r\n" + testing::summed("$GPGLL,4812.3456,N,01622.1234,E," + t + ",A") + "\r\n" +
+           testing::summed("$PGRMZ,512,f,3") + "\r\n";
 }
 
 // The set saved at burst n's RMC: that RMC with the GLL and RMZ of the one

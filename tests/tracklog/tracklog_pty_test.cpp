@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/nmea.h"
 #include "platform/clock.h"
 #include "platform/termios_serial_port.h"
 #include "sim/nmea_sender.h"
@@ -36,7 +37,7 @@ struct Set {
 };
 
 // The sets a log may hold for the bytes the receiver sent: after every line
-// read, the latest line of each kind, once all three have come.
+// read, the latest sound line of each kind, once all three have come.
 std::vector<Set> possibleSets(const std::string& sent) {
     LineReader reader;
     std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(sent.data()),
@@ -45,10 +46,12 @@ std::vector<Set> possibleSets(const std::string& sent) {
     Set latest;
     while (reader.take(input)) {
         const std::string& line = reader.line();
-        std::string kind = line.substr(0, 6);
-        if (kind == "$GPRMC") latest.rmc = line;
-        if (kind == "$GPGLL") latest.gll = line;
-        if (kind == "$PGRMZ") latest.rmz = line;
+        formats::SentenceType type = formats::sentenceType(line);
+        if (formats::isSound(line, type)) {
+            if (type == formats::SentenceType::rmc) latest.rmc = line;
+            if (type == formats::SentenceType::gll) latest.gll = line;
+            if (type == formats::SentenceType::altitude) latest.rmz = line;
+        }
         if (!latest.rmc.empty() && !latest.gll.empty() && !latest.rmz.empty())
             sets.push_back(latest);
     }

@@ -14,6 +14,7 @@
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
+#include "support/nmea_sum.h"
 #include "sim/nmea_sender.h"
 #include "support/temp_dir.h"
 
@@ -33,15 +34,15 @@ using testing::TempDir;
 
 std::string sentence(std::string_view text) { return std::string(text) + "\r\n"; }
 
+// Sound sentences, told apart by their time or altitude.
 std::string rmc(int n) {
-    return "$GPRMC,12000" + std::to_string(n) + ",A,4812.345,N*1" + std::to_string(n);
+    return testing::summed("$GPRMC,12000" + std::to_string(n) +
+                           ",A,4812.345,N,01622.123,E,000.0,360.0,050698,003.1,E");
 }
 std::string gll(int n) {
-    return "$GPGLL,4812.345,N,01622.123,E,12000" + std::to_string(n) + ",A*2" + std::to_string(n);
+    return testing::summed("$GPGLL,4812.345,N,01622.123,E,12000" + std::to_string(n) + ",A");
 }
-std::string rmz(int n) {
-    return "$PGRMZ," + std::to_string(100 + n) + ",f,3*3" + std::to_string(n);
-}
+std::string rmz(int n) { return testing::summed("$PGRMZ," + std::to_string(100 + n) + ",f,3"); }
 
 std::string burst(int n) { return sentence(rmc(n)) + sentence(gll(n)) + sentence(rmz(n)); }
 
@@ -160,6 +161,21 @@ TEST_F(Tracklog, NothingSavedWithoutPgrmz) {
     EXPECT_EQ(log(), "");
 }
 
+// A receiver that loses its fix, or a line that garbles a sentence, does
+// not put a void or damaged line in place of the last sound one.
+TEST_F(Tracklog, VoidOrDamagedSentencesKeepTheLastSoundOnes) {
+    line().arrive("\r\n" + burst(1));
+    line().arrive(sentence(testing::summed("$GPRMC,120002,V,,,,,,,050698,,,N")) +
+                      sentence(testing::summed("$GPGLL,,,,,120002,V,N")) +
+                      sentence(testing::summed("$PGRMZ,,f,1")) + sentence(rmc(3) + "0") +
+                      sentence(gll(3).substr(0, gll(3).size() - 1) + "G") +
+                      sentence("$PGRMZ,103,f,3*00") + sentence("$GPGSV,1"),
+                  2s);
+    line().press("x");
+    run();
+    EXPECT_EQ(log(), set(rmc(1), gll(1), rmz(1)));
+}
+
 TEST_F(Tracklog, StalePgrmzIsRepeatedInLaterSets) {
     line().arrive("\r\n" + burst(1));
     for (int n = 2; n <= 5; ++n) line().arrive(sentence(rmc(n)) + sentence(gll(n)), 1s);
@@ -168,8 +184,8 @@ TEST_F(Tracklog, StalePgrmzIsRepeatedInLaterSets) {
     EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(1)) + set(rmc(5), gll(4), rmz(1)));
 }
 
-// Which lines take part in a set: the first six characters decide, case
-// matters.
+// Which lines take part in a set: an RMC sentence of any talker with a
+// valid fix, not damaged; case matters.
 struct LineCase {
     const char* name;
     std::string rmcLine;  // sent between two CRs in place of the RMC sentence
@@ -179,16 +195,24 @@ struct LineCase {
 // ctest shows the case by its name, not as a dump of its bytes.
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
+const std::string kFix = "120001,A,4812.345,N,01622.123,E,000.0,360.0,050698,003.1,E";
+const std::string kRmc = testing::summed("$GPRMC," + kFix);
+
 const LineCase kLineCases[] = {
-    {"UpperCaseRmcCounts", "\n$GPRMC,x", "$GPRMC,x"},
-    {"AnythingAfterTheSixCharactersCounts", "\n$GPRMCZZ", "$GPRMCZZ"},
-    {"SixCharactersAloneCount", "\n$GPRMC", "$GPRMC"},
-    {"LowerCaseRmcIsIgnored", "\n$gprmc,x", ""},
+    {"RmcCounts", "\n" + kRmc, kRmc},
+    {"AnyTalkerCounts", "\n" + testing::summed("$GNRMC," + kFix),
+     testing::summed("$GNRMC," + kFix)},
+    {"WithoutChecksumCounts", "\n$GPRMC," + kFix, "$GPRMC," + kFix},
+    {"DamagedRmcIsIgnored", "\n$GPRMC," + kFix + "*00", ""},
+    {"VoidRmcIsIgnored", "\n" + testing::summed("$GPRMC,120001,V,,,,,,,050698,,"), ""},
+    {"RmcWithoutPositionIsIgnored", "\n$GPRMC", ""},
+    {"LongerAddressIsNoRmc", "\n$GPRMCZZ," + kFix, ""},
+    {"LowerCaseRmcIsIgnored", "\n$gprmc," + kFix, ""},
     {"ShorterThanSixCharactersIsNoRmc", "\n$GPRM", ""},
     {"EmptyLineIsNoRmc", "\n", ""},
-    {"AfterALoneCrTheLineIsWhole", "$GPRMC,x", "$GPRMC,x"},
-    {"NulsAreDroppedFromTheLine", std::string("\n$GP\0RMC,\0x", 11), "$GPRMC,x"},
-    {"BlankInFrontIsKept", "\n $GPRMC", ""},
+    {"AfterALoneCrTheLineIsWhole", kRmc, kRmc},
+    {"NulsAreDroppedFromTheLine", "\n$GP" + std::string(1, '\0') + "RMC," + kFix, "$GPRMC," + kFix},
+    {"BlankInFrontIsKept", "\n " + kRmc, ""},
 };
 
 class TracklogLines : public Tracklog, public ::testing::WithParamInterface<LineCase> {};
@@ -215,8 +239,9 @@ TEST_F(Tracklog, FirstLineAfterOpeningIsTakenWhole) {
     EXPECT_EQ(log(), set(rmc(1), gll(2), rmz(1)));
 }
 
+// The sentence cut short has lost its checksum; what is left holds a fix.
 TEST_F(Tracklog, OverLongLineIsCutAt4096Characters) {
-    std::string longRmc = "$GPRMC," + std::string(10000, '9');
+    std::string longRmc = "$GPRMC," + kFix + std::string(10000, '9');
     line().arrive("\r\n" + sentence(longRmc) + sentence(gll(1)) + sentence(rmz(1)));
     line().arrive(sentence("$GPGSV"), 2s);
     line().press("x");

@@ -1,0 +1,155 @@
+// plotkeep download: the menu's download, with the port and the target
+// given.
+
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/texts.h"
+#include "gps/download.h"
+#include "gps/texts.h"
+#include "platform/file_error.h"
+#include "platform/plain_console.h"
+#include "platform/termios_serial_port.h"
+
+namespace plotkeep::cli {
+namespace {
+
+constexpr std::string_view kCommand = "download";
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// What the menu's choice would be for this kind and target.
+gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target) {
+    if (kind == "waypoints") return gps::DownloadChoice::Waypoints;
+    if (kind != "track")
+        throw UsageError(std::string(kCommand) + ": waypoints or track, not '" + kind + "'");
+    std::string name = lowered(target);
+    if (name.ends_with(".plk")) return gps::DownloadChoice::TrackPlk;
+    if (name.ends_with(".trk")) return gps::DownloadChoice::TrackPcx5;
+    throw UsageError(std::string(kCommand) + ": a track goes to a .plk (PLK) or a .trk (PCX5) file, not " +
+                     target);
+}
+
+class ProgressReport : public gps::DownloadReport {
+public:
+    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
+    void started() override {}
+    void progress(unsigned received, unsigned expected) override {
+        if (!line_.due()) return;
+        unsigned percent = expected == 0 ? 100 : std::min(100u, received * 100 / expected);
+        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
+                   std::to_string(received) + " of " + std::to_string(expected) + " records)");
+    }
+
+private:
+    platform::ProgressLine& line_;
+};
+
+// The PCX5 track's conversion from the received PLK file: quick, shown
+// as the download's end.
+class ConversionSignals : public convert::ConversionReport {
+public:
+    explicit ConversionSignals(platform::Console& console) : console_(console) {}
+    void beforeRead(std::uint64_t) override { console_.takeSignals(); }
+    void started() override {}
+    void dot(long long) override {}
+
+private:
+    platform::Console& console_;
+};
+
+std::string_view reasonText(gps::LinkStopped::Reason reason) {
+    using Reason = gps::LinkStopped::Reason;
+    switch (reason) {
+        case Reason::aborted:
+            return text::kAborted;
+        case Reason::transmissionError:
+            return text::kTransmissionError;
+        case Reason::hungUp:
+            return text::kHungUp;
+        case Reason::noAnswer:
+        case Reason::nmeaText:
+            break;
+    }
+    return text::kNoAnswer;
+}
+
+// What the menu shows two rows under its message, with what the command
+// line can say besides: the packet's id.
+std::string causeText(const gps::DownloadEnding& ending) {
+    if (ending.kind == gps::DownloadEnding::Kind::unknownData)
+        return "GPS data of " + std::to_string(ending.dataSize) + " bytes (packet id " +
+               std::to_string(ending.packetId) + "): model not known";
+    if (ending.kind == gps::DownloadEnding::Kind::stopped &&
+        ending.reason == gps::LinkStopped::Reason::nmeaText)
+        return std::string(gps::text::kGpsSendsNmea);
+    return {};
+}
+
+}  // namespace
+
+int downloadCommand(const ParsedOptions& options, Messages& messages) {
+    const std::vector<std::string>& operands = options.operands();
+    if (operands.size() != 1)
+        throw UsageError(std::string(kCommand) +
+                         ": say waypoints or track (see plotkeep download --help)");
+    const std::string* target = options.value("output");
+    if (target == nullptr || target->empty())
+        throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
+    gps::DownloadChoice choice = choiceOf(operands[0], *target);
+    if (const std::string* model = options.value("model");
+        model != nullptr && *model != "40" && *model != "45" && *model != "75")
+        throw UsageError(std::string(kCommand) + ": --model takes 40, 45 or 75, not '" + *model +
+                         "'");
+
+    platform::PlainConsole console;
+    std::string path;
+    std::unique_ptr<platform::SerialPort> port;
+    try {
+        path = portPathOf(options);
+        port = platform::openSerialDevice(path, platform::LinkConfig::binaryLink);
+    } catch (const platform::PortUnavailable& failure) {
+        messages.failure(portFailureText(failure));
+        return 1;
+    } catch (const platform::FileError& failure) {
+        messages.failure(failure.what());
+        return 1;
+    }
+
+    platform::TermiosSerialPorts ports;
+    platform::SteadyClock clock;
+    platform::Devices devices{console, ports, clock};
+    ProgressReport report(messages.line());
+    ConversionSignals conversion(console);
+    gps::DownloadEnding ending;
+    try {
+        ending = gps::downloadToFile(devices, std::move(port), choice, *target, report, conversion);
+    } catch (const platform::FileError& failure) {
+        messages.failure(failure.what());
+        return 1;
+    }
+    messages.line().clear();
+    switch (ending.kind) {
+        case gps::DownloadEnding::Kind::whole:
+            return 0;
+        case gps::DownloadEnding::Kind::refusedCount:
+            messages.failure(path + ": " + std::string(text::kImproperRecords));
+            return 1;
+        case gps::DownloadEnding::Kind::unknownData:
+            messages.failure(path + ": " + causeText(ending));
+            return 1;
+        case gps::DownloadEnding::Kind::stopped:
+            break;
+    }
+    std::string failure = path + ": " + std::string(reasonText(ending.reason));
+    if (std::string cause = causeText(ending); !cause.empty()) failure += "; " + cause;
+    messages.failure(failure);
+    return 1;
+}
+
+}  // namespace plotkeep::cli

@@ -1,0 +1,54 @@
+#pragma once
+// The command line's parser: each command has one table of its options, from
+// which both its parsing and its usage text are made.
+//
+// Options may stand before, between and after the operands; a value follows
+// its option as the next argument or after "=" ("--to hst", "--to=hst") or,
+// for a one-letter option, directly ("-j4"). "--" ends the options. A lone
+// "-" is an operand like any other name.
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plotkeep::cli {
+
+// What the user asked for cannot be done as asked: exit status 2. The text
+// is one line, without the "plotkeep: " in front.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string_view name;   // the long name without its dashes: "from"
+    char letter;             // the one-letter name, or 0
+    std::string_view value;  // the value's name in the usage; empty for a flag
+    std::string_view help;   // what it does, one line or two joined by "\n"
+};
+
+class ParsedOptions {
+public:
+    bool has(std::string_view name) const;
+    // The value given last, or nullptr.
+    const std::string* value(std::string_view name) const;
+    const std::vector<std::string>& operands() const { return operands_; }
+
+private:
+    friend ParsedOptions parseOptions(std::string_view command,
+                                      std::span<const OptionSpec> specs,
+                                      std::span<const std::string> args);
+    std::vector<std::pair<std::string, std::string>> given_;
+    std::vector<std::string> operands_;
+};
+
+// Throws UsageError for an option not in specs, a value missing or given
+// to a flag.
+ParsedOptions parseOptions(std::string_view command, std::span<const OptionSpec> specs,
+                           std::span<const std::string> args);
+
+// The options' lines of a usage text: "  -o, --output TARGET   help".
+std::string optionLines(std::span<const OptionSpec> specs);
+
+}  // namespace plotkeep::cli

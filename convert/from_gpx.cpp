@@ -1,0 +1,224 @@
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "convert/common.h"
+#include "convert/gpx.h"
+#include "convert/nmea.h"
+#include "formats/gpx_reader.h"
+#include "formats/pcx5.h"
+#include "formats/pcx5_fields.h"
+#include "formats/plk.h"
+#include "formats/point_text.h"
+#include "formats/receiver_names.h"
+#include "platform/files.h"
+
+namespace plotkeep::convert {
+namespace {
+
+using formats::GpxItem;
+
+// The magnitude of a coordinate in units of which fullScale make limit
+// degrees, to the nearest unit.
+std::int64_t unitsOf(double degrees, double fullScale, double limit) {
+    return std::llround(std::abs(degrees) * fullScale / limit);
+}
+
+// Signed units of 10^-decimals minute; a magnitude that comes out 0 is
+// north or east.
+std::int64_t minuteUnitsOf(double degrees, double unitsPerMinute) {
+    const std::int64_t units = std::llround(std::abs(degrees) * 60 * unitsPerMinute);
+    return degrees < 0 ? -units : units;
+}
+
+// A PLK field: the magnitude for north and east, its complement for south
+// and west (a magnitude of 0 stays north or east).
+std::uint32_t plkFieldOf(double degrees, double fullScale, double limit) {
+    const auto magnitude = static_cast<std::uint32_t>(unitsOf(degrees, fullScale, limit));
+    return degrees < 0 && magnitude > 0 ? 0xFFFFFF - magnitude : magnitude;
+}
+
+template <std::size_t N>
+void putLittleEndian(std::array<std::uint8_t, N>& bytes, std::uint32_t value) {
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A GPX time within what a target holds, [first, end); counted as dropped
+// when the point has one outside it.
+std::optional<formats::UtcSeconds> heldTime(const GpxItem& item, formats::UtcSeconds first,
+                                            formats::UtcSeconds end, GpxSummary& summary) {
+    if (!item.time) return std::nullopt;
+    if (*item.time >= first && *item.time < end) return item.time;
+    ++summary.timesDropped;
+    return std::nullopt;
+}
+
+// The ALT column of a PCX5 line: whole metres where the column holds them.
+std::string altitudeTextOf(const GpxItem& item, GpxSummary& summary) {
+    if (!item.elevation) return std::string(formats::kPcx5NoAltitude);
+    bool fits = std::abs(*item.elevation) < 1e6;
+    std::string text(formats::kPcx5NoAltitude);
+    if (fits)
+        text = formats::pcx5AltitudeText(static_cast<std::int32_t>(std::llround(*item.elevation * 10)),
+                                         &fits);
+    if (!fits) ++summary.elevationsDropped;
+    return text;
+}
+
+// The texts of a point for a PCX5 line: minutes to five decimals, the
+// nearest, and the date where the two-digit years hold it.
+formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
+    std::optional<formats::UtcSeconds> time =
+        heldTime(item, formats::kTwoDigitYearsStart, formats::kTwoDigitYearsEnd, summary);
+    formats::CivilTime civil;
+    if (time) civil = formats::civilTimeOf(*time);
+    return formats::pointTextOf(minuteUnitsOf(item.latitude, 100000),
+                                minuteUnitsOf(item.longitude, 100000), time ? &civil : nullptr);
+}
+
+// Opens the GPX source, creates the target and hands it each point:
+// begin(target), then take(target, item) for each, then end(target).
+// take returns false for a point of a kind the target does not take.
+template <typename Begin, typename Take, typename End>
+GpxSummary readGpx(const GpxJob& job, Begin&& begin, Take&& take, End&& end) {
+    platform::InputFile source(job.source, job.betweenReads);
+    refuseTargetThatIsSource(job.target, {&source});
+    platform::OutputFile target(job.target);
+    formats::GpxReader gpx(source, job.source);
+    GpxSummary summary;
+    begin(target);
+    GpxItem item;
+    long long read = 0;
+    while (gpx.next(item)) {
+        if (!take(target, item, summary)) ++summary.notTaken;
+        if (++read % 4096 == 0 && job.progress) job.progress(read);
+    }
+    end(target);
+    summary.leftOut += gpx.leftOut();
+    target.close();
+    if (job.progress) job.progress(read);
+    return summary;
+}
+
+void nothing(platform::OutputFile&) {}
+
+}  // namespace
+
+// Times from 31 December 1989 00:00:01 to 7 February 2126 06:28:15: a time
+// stamp of 0 is a point without a time.
+GpxSummary convertGpxToPlk(const GpxJob& job) {
+    return readGpx(
+        job, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+            if (item.kind != GpxItem::Kind::TrackPoint) return false;
+            formats::PackedTrackRecord record;
+            putLittleEndian(record.latitude, plkFieldOf(item.latitude, 0x3FFFFF, 90));
+            putLittleEndian(record.longitude, plkFieldOf(item.longitude, 0x7FFFFF, 180));
+            std::optional<formats::UtcSeconds> time =
+                heldTime(item, formats::kReceiverEpoch + 1,
+                         formats::kReceiverEpoch + formats::UtcSeconds{0x100000000}, summary);
+            putLittleEndian(record.time,
+                            time ? static_cast<std::uint32_t>(*time - formats::kReceiverEpoch) : 0);
+            record.flag = item.startsSegment ? 1 : 0;
+            if (item.elevation) ++summary.elevationsDropped;
+            formats::writePlkRecord(target, record);
+            ++summary.trackPoints;
+            return true;
+        },
+        formats::writePlkEndMarker);
+}
+
+GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
+    bool first = true;
+    return readGpx(
+        job,
+        [](platform::OutputFile& target) {
+            formats::writePcx5Header(target);
+            formats::writeTrackHeader(target);
+        },
+        [&first](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+            if (item.kind != GpxItem::Kind::TrackPoint) return false;
+            // The first segment is introduced by the header already there.
+            if (item.startsSegment && !first) formats::writeTrackHeader(target);
+            first = false;
+            formats::PointText point = pcx5TextOf(item, summary);
+            formats::writeTrackLine(target, point, altitudeTextOf(item, summary));
+            ++summary.trackPoints;
+            return true;
+        },
+        nothing);
+}
+
+GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
+    formats::WaypointNames names(job.notice);
+    return readGpx(
+        job,
+        [](platform::OutputFile& target) {
+            formats::writePcx5Header(target);
+            formats::writeWaypointHeader(target);
+        },
+        [&](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+            const bool wanted = item.kind == GpxItem::Kind::Waypoint ||
+                                (item.kind == GpxItem::Kind::RoutePoint && job.routes);
+            if (!wanted) return false;
+            formats::PointText point = pcx5TextOf(item, summary);
+            // A waypoint is at the place its texts give.
+            const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
+            const std::int64_t longitude = minuteUnitsOf(item.longitude, 100000);
+            const std::uint64_t place =
+                static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
+                static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
+            std::optional<std::string> identifier = names.identifier(item.name, place);
+            if (!identifier) {
+                ++summary.repeated;
+                return true;
+            }
+            std::string comment = names.comment(item.comment);
+            formats::writeWaypointLine(target, *identifier, point, comment,
+                                       altitudeTextOf(item, summary));
+            ++summary.waypoints;
+            return true;
+        },
+        nothing);
+}
+
+// "$GPGLL,4812.345,N,01622.123,E,123456,A*27": minutes to three decimals,
+// the nearest; the time of day, or 000000 for a point without a time.
+GpxSummary convertGpxToNmea(const GpxJob& job) {
+    return readGpx(
+        job, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+            if (item.kind != GpxItem::Kind::TrackPoint) return false;
+            // DDMM.mmm and DDDMM.mmm
+            auto put = [](char* text, double degrees, int degreeDigits) {
+                const std::int64_t units = unitsOf(degrees, 60000, 1);
+                std::snprintf(text, 32, "%0*lld%02lld.%03lld", degreeDigits,
+                              static_cast<long long>(units / 60000),
+                              static_cast<long long>(units % 60000 / 1000),
+                              static_cast<long long>(units % 1000));
+            };
+            char latitude[32];
+            char longitude[32];
+            put(latitude, item.latitude, 2);
+            put(longitude, item.longitude, 3);
+            const bool south = item.latitude < 0 && unitsOf(item.latitude, 60000, 1) > 0;
+            const bool west = item.longitude < 0 && unitsOf(item.longitude, 60000, 1) > 0;
+            char clock[7] = "000000";
+            if (item.time) {
+                formats::CivilTime civil = formats::civilTimeOf(*item.time);
+                std::snprintf(clock, sizeof clock, "%02d%02d%02d", civil.hour, civil.minute,
+                              civil.second);
+            }
+            if (item.elevation) ++summary.elevationsDropped;
+            const std::string_view hms(clock, 6);
+            writeGllSentence(target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E",
+                                      hms.substr(0, 2), hms.substr(2, 2), hms.substr(4, 2)});
+            ++summary.trackPoints;
+            return true;
+        },
+        nothing);
+}
+
+}  // namespace plotkeep::convert

@@ -1,0 +1,68 @@
+#pragma once
+// How a conversion tells whoever started it how far it has come and how it
+// ended. The conversion itself is one function per converter (jobs.h) that
+// is given its file names and settings; the conversion menu draws its
+// "Converting " row and dots through a ScreenReport, the command line keeps
+// a progress line on its terminal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace plotkeep::convert {
+
+// How a conversion ended when no FileError ended it. The target is in place
+// in every case.
+enum class ConversionEnding {
+    complete,
+    noPositionSentence,  // an NMEA source without a record: the target is empty
+    pointsReduced,       // a map of more than 2990 track points, thinned
+    labelsReduced,       // a map with 199 waypoints or more: the first 199 are labels
+};
+
+struct ConversionResult {
+    ConversionEnding ending = ConversionEnding::complete;
+    std::string note{};  // the map's note file; empty for the other converters
+};
+
+// The closing message of the conversion menu for an ending.
+std::string_view closingMessageOf(ConversionEnding ending);
+
+class ConversionReport {
+public:
+    virtual ~ConversionReport() = default;
+    // Before read n (counted from 0 for each file opened) of a file the
+    // conversion reads; a signal that has arrived ends the conversion here
+    // (the adapter throws), so that Ctrl-C is taken at once also while
+    // lines that give no record are read through.
+    virtual void beforeRead(std::uint64_t n) = 0;
+    // The target is open; the records come.
+    virtual void started() = 0;
+    // At the first record and at every fortieth after it; records is how
+    // many came before this one.
+    virtual void dot(long long records) = 0;
+    // Called by a converter that writes a second file (the map's note) once
+    // the first is in place, before the second is made.
+    virtual void targetWritten(ConversionEnding) {}
+};
+
+// The conversion menu's report: lineEnds line ends and "Converting " where
+// the cursor stands when the records start, then one "." a dot; signals
+// through the console.
+class ScreenReport : public ConversionReport {
+public:
+    ScreenReport(platform::Console& console, int lineEnds) : console_(console), lineEnds_(lineEnds) {}
+    void beforeRead(std::uint64_t) override { console_.takeSignals(); }
+    void started() override;
+    void dot(long long) override { console_.write("."); }
+
+protected:
+    platform::Console& console_;
+
+private:
+    int lineEnds_;
+};
+
+}  // namespace plotkeep::convert

@@ -1,0 +1,25 @@
+#pragma once
+// The serial devices of this machine, for the command line's list of ports:
+// where each is, the stable name udev gives it, and whether this user may
+// open it.
+
+#include <string>
+#include <vector>
+
+namespace plotkeep::platform {
+
+struct SerialDeviceInfo {
+    std::string path;      // "/dev/ttyUSB0"
+    std::string byId;      // its name in /dev/serial/by-id; empty when it has none
+    bool mayOpen = false;  // this user may read and write it
+    std::string group;     // the group that owns the device ("dialout")
+};
+
+// The ttys of sysClassTty that have a device behind them (a UART, a USB
+// adapter), less the standard ports the kernel registers where no UART
+// answered (type 0); their nodes in dev. Ordered by name, numbers by value
+// (ttyS2 before ttyS10).
+std::vector<SerialDeviceInfo> serialDevices(const std::string& sysClassTty = "/sys/class/tty",
+                                            const std::string& dev = "/dev");
+
+}  // namespace plotkeep::platform

@@ -1,0 +1,164 @@
+// The simulated receiver as a user runs it: the link it makes goes with it
+// however it ends, and a wrong command line says what is wrong.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace plotkeep::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using plotkeep::testing::TempDir;
+
+// gps-sim with the options, in the current directory; its stderr comes
+// through a pipe, its stdout goes nowhere.
+struct Simulator {
+    pid_t pid = -1;
+    int err = -1;
+
+    explicit Simulator(std::vector<std::string> options) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            ::dup2(pipeEnds[1], 2);
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            options.insert(options.begin(), PLOTKEEP_GPS_SIM);
+            std::vector<char*> argv;
+            for (std::string& arg : options) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(PLOTKEEP_GPS_SIM, argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        err = pipeEnds[0];
+    }
+    ~Simulator() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (err >= 0) ::close(err);
+    }
+
+    // Its exit status as waitpid gives it; nothing when it has not ended
+    // within a minute (then it is killed).
+    std::optional<int> status() {
+        for (int tries = 0; tries < 1200; ++tries) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            ::usleep(50'000);
+        }
+        return std::nullopt;
+    }
+    // What it wrote to stderr, once it has ended.
+    std::string errors() const {
+        std::string text;
+        char block[512];
+        for (ssize_t got; (got = ::read(err, block, sizeof block)) > 0;) text.append(block, got);
+        return text;
+    }
+};
+
+bool appears(const fs::path& link) {
+    for (int tries = 0; tries < 200 && !fs::is_symlink(link); ++tries) ::usleep(25'000);
+    return fs::is_symlink(link);
+}
+
+TEST(GpsSim, RemovesItsLinkOnEveryWayOut) {
+    enum class End { bySignal, byHangUp, byItself };
+    struct {
+        std::vector<std::string> options;
+        End end;
+        int signal;
+    } cases[] = {
+        {{}, End::bySignal, SIGINT},
+        {{}, End::bySignal, SIGTERM},
+        {{"--nmea"}, End::bySignal, SIGTERM},
+        {{"--nmea"}, End::bySignal, SIGHUP},
+        {{"--hang-up-after", "0"}, End::byHangUp, 0},
+        {{"--nmea", "--seconds", "1"}, End::byItself, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options) + " " + std::to_string(c.signal));
+        TempDir dir;
+        std::vector<std::string> options = {"--link", "COM1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        Simulator sim(options);
+        ASSERT_TRUE(appears(dir.path() / "COM1"));
+        if (c.end == End::bySignal) ::kill(sim.pid, c.signal);
+        if (c.end == End::byHangUp) {
+            // Any byte from the program wakes it, and it hangs up at once.
+            int port = ::open("COM1", O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(port, 0);
+            ASSERT_EQ(::write(port, "\x10", 1), 1);
+            ::close(port);
+        }
+        std::optional<int> status = sim.status();
+        ASSERT_TRUE(status.has_value());
+        if (c.end == End::bySignal) {
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        }
+        EXPECT_FALSE(fs::is_symlink(dir.path() / "COM1"));
+    }
+}
+
+TEST(GpsSim, LeavesALinkPointedElsewhereMeanwhile) {
+    TempDir dir;
+    Simulator sim({"--link", "COM1"});
+    ASSERT_TRUE(appears(dir.path() / "COM1"));
+    fs::remove("COM1");
+    fs::create_symlink("/dev/ttyUSB0", "COM1");
+    ::kill(sim.pid, SIGTERM);
+    ASSERT_TRUE(sim.status().has_value());
+    EXPECT_EQ(fs::read_symlink("COM1"), "/dev/ttyUSB0");
+}
+
+TEST(GpsSim, WrongCommandLineSaysWhyInOneLine) {
+    TempDir dir;
+    const std::string kHint = " (gps-sim --help lists the options)\n";
+    struct {
+        std::vector<std::string> options;
+        std::string reason;
+    } cases[] = {
+        {{"--track", "many"}, "--track many: not a number"},
+        {{"--track", "-1"}, "--track -1: not a number"},
+        {{"--track", "70000"}, "--track 70000: out of range"},
+        {{"--product", "42"}, "--product 42: out of range"},
+        {{"--nmea", "--piece", "0"}, "--piece 0: out of range"},
+        {{"--waypoints"}, "--waypoints needs a value"},
+        {{"--tracks", "5"}, "unknown option --tracks"},
+        {{"--nmea", "--track", "5"}, "--track is an option of Garmin mode, not of --nmea"},
+        {{"--seconds", "5"}, "--seconds is an option of NMEA mode, given without --nmea"},
+        {{"--nmea", "--baud", "0"}, "--baud 0: NMEA mode is always paced"},
+    };
+    for (const auto& c : cases) {
+        Simulator sim(c.options);
+        std::optional<int> status = sim.status();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+            << ::testing::PrintToString(c.options);
+        EXPECT_EQ(sim.errors(), "gps-sim: " + c.reason + kHint);
+    }
+}
+
+}  // namespace
+}  // namespace plotkeep::e2e

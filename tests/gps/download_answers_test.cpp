@@ -1,0 +1,271 @@
+// What a download does with what it hears besides its answers: frames of
+// another protocol, NMEA text, the receiver's NAKs, records it cannot store,
+// more records than announced; and the targets it refuses before it asks
+// the receiver for anything.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "download_test_support.h"
+#include "gps/download.h"
+#include "gps/garmin_frame.h"
+#include "gps/garmin_link.h"
+#include "gps/packets.h"
+#include "platform/fake_console.h"
+#include "platform/fake_serial_port.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::gps {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testkit;
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+using plotkeep::testing::writeFile;
+using sim::ReceiverOptions;
+
+std::string frame(std::uint8_t id, std::vector<std::uint8_t> data) {
+    Bytes bytes = encodeFrame(id, data);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The closing message's key: given once the typed keys are used up.
+class ClosingKeyConsole : public platform::FakeConsole {
+public:
+    using FakeConsole::FakeConsole;
+    platform::Key readKey() override {
+        if (!keysLeft() && !given_) {
+            given_ = true;
+            return platform::Key::plain(' ');
+        }
+        return FakeConsole::readKey();
+    }
+
+private:
+    bool given_ = false;
+};
+
+// A track download over the scripted line, which plays the receiver's side
+// whatever the program sends.
+class DownloadOverFakeLine : public ::testing::Test {
+protected:
+    void download() {
+        console.type("2TRACK.PLK\r");
+        platform::Devices devices{console, ports, clock};
+        downloadFromGps(devices, formats::defaultSettings());
+        EXPECT_FALSE(console.keysLeft());
+    }
+
+    // The receiver's answers up to the first data packet's request.
+    void answerUpToTheRecords(unsigned count) {
+        for (int i = 0; i < 2; ++i) {
+            line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+            line.arrive(frame(pid::kProductData, {41, 0, 230, 0, 'G', 'P', 'S', 0}), 10ms);
+        }
+        line.arrive(frame(pid::kAck, {pid::kCommand, 0}), 10ms);
+        line.arrive(frame(pid::kRecords, {static_cast<std::uint8_t>(count), 0}), 10ms);
+    }
+
+    void trackPoint(std::uint8_t n) {
+        line.arrive(frame(pid::kTrackPoint, {n, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}), 10ms);
+    }
+
+    TempDir dir;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports{&clock};
+    platform::FakeLine& line = ports.line();
+    ClosingKeyConsole console{line};
+};
+
+// A device that keeps sending frames of another protocol, damaged ones
+// among them, used to restart the ten seconds at every frame: 30 s of them
+// took 40 s to give up. Now the answer is due ten seconds after the last
+// one that moved the transfer on, before the first answer as in the middle
+// of the records.
+class ForeignFrames : public DownloadOverFakeLine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ForeignFrames, DoNotHoldTheDownloadOpen) {
+    const bool duringTheRecords = GetParam();
+    if (duringTheRecords) {
+        answerUpToTheRecords(5);
+        trackPoint(1);
+        trackPoint(2);
+    }
+    std::string damaged = frame(51, std::vector<std::uint8_t>(64, 0x55));
+    damaged[7] ^= 1;
+    for (int i = 0; i < 60; ++i)
+        line.arrive(i % 4 == 3 ? damaged : frame(51, std::vector<std::uint8_t>(64, 0x33)), 500ms);
+    auto start = clock.now();
+    download();
+    EXPECT_EQ(console.row(9), "No answer from GPS !") << console.dump();
+    EXPECT_LT(clock.now() - start, 11s);
+    EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
+    if (duringTheRecords) {
+        EXPECT_EQ(console.row(6), "40% complete...");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, ForeignFrames, ::testing::Bool(), [](const auto& param) {
+    return param.param ? "DuringTheRecords" : "BeforeTheFirstAnswer";
+});
+
+// A receiver left in NMEA mode (at the download's speed) sends sentences; the
+// download tells so at the second one instead of after ten seconds.
+TEST_F(DownloadOverFakeLine, NmeaTextInsteadOfFramesEndsAtOnceWithItsCause) {
+    const std::string burst =
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
+        "$GPGLL,4916.45,N,12311.12,W,225444,A*31\r\n$PGRMZ,246,f,3*1B\r\n";
+    for (int i = 0; i < 20; ++i)
+        for (std::size_t at = 0; at < burst.size(); at += 16)
+            line.arrive(burst.substr(at, 16), 30ms);
+    auto start = clock.now();
+    download();
+    EXPECT_EQ(console.row(9), "No answer from GPS !") << console.dump();
+    EXPECT_EQ(console.row(11), "GPS sends NMEA: set it to GRMN/GRMN");
+    EXPECT_LT(clock.now() - start, 3s);
+    EXPECT_EQ(console.beeps(), 1);
+    EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
+}
+
+// The receiver NAKs one packet of the program's (counted from 1: the first
+// request, the ACK and the second request, the ACK and the command, the ACK
+// of the records, the ACKs of the ten points): that packet goes again and
+// the download goes on. The old download passed a NAK over where it waited
+// for the product data and counted it as a record in the loop, answering it
+// with an ACK of its own, so either way the receiver waited for ever. (A
+// NAKed ACK of the product data, packet 2, is sent again too, but the
+// receiver cannot tell it from packet 4, the same ACK.)
+class NakedPacket : public DownloadOverPty, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(NakedPacket, IsSentAgainAndTheDownloadGoesOn) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(10);
+    options.nakPackets = {GetParam()};
+    startReceiver(options);
+    download('2', "NAK.PLK");
+    EXPECT_EQ(console->row(9), "Download complete !") << console->dump();
+    EXPECT_EQ(readFile("NAK.PLK"), plkOf(options.track));
+    EXPECT_EQ(console->row(6), "100% complete...");
+    EXPECT_EQ(receiver->naksSent(), 1);
+    EXPECT_EQ(receiver->resendsReceived(), 1);
+    EXPECT_EQ(receiver->transfersCompleted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, NakedPacket, ::testing::Values(1, 3, 5, 6, 7, 12, 16));
+
+TEST_F(DownloadOverPty, PacketNakedAfterThreeResendsIsATransmissionError) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(10);
+    options.nakFrom = 9;
+    startReceiver(options);
+    writeFile("NAK.PLK", "kept");
+    download('2', "NAK.PLK");
+    EXPECT_EQ(console->row(9), "Transmission error !") << console->dump();
+    EXPECT_EQ(receiver->naksSent(), 4);
+    EXPECT_EQ(receiver->resendsReceived(), 3);
+    EXPECT_EQ(readFile("NAK.PLK"), "kept");
+    // Packet 9 is the ACK of the third point.
+    EXPECT_EQ(console->row(6), "30% complete...");
+}
+
+// A receiver that announces fewer records than it sends took the percent
+// past 100 ("250% complete...").
+TEST_F(DownloadOverPty, MoreRecordsThanAnnouncedShowAHundredPercent) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(5);
+    options.announcedRecords = 2;
+    startReceiver(options);
+    download('2', "MORE.PLK");
+    EXPECT_EQ(console->row(6), "100% complete...");
+    EXPECT_EQ(console->row(9), "Download complete !");
+    EXPECT_EQ(readFile("MORE.PLK"), plkOf(options.track));
+}
+
+// Later receivers send longer records: track points with altitude and depth
+// (21 bytes), waypoints with a symbol and its display (60 bytes). The old
+// download passed every one of them over and said "Download complete !"
+// with an empty file.
+struct UnknownData {
+    const char* name;
+    char key;
+    const char* target;
+    std::size_t extra;
+    const char* cause;
+};
+
+void PrintTo(const UnknownData& u, std::ostream* os) { *os << u.name; }
+
+class RecordsOfALaterModel : public DownloadOverPty,
+                             public ::testing::WithParamInterface<UnknownData> {};
+
+TEST_P(RecordsOfALaterModel, EndWithTheirSize) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(30);
+    options.waypoints = sim::someWaypoints(30);
+    options.extraDataBytes = GetParam().extra;
+    startReceiver(options);
+    writeFile(GetParam().target, "kept");
+    download(GetParam().key, GetParam().target);
+    EXPECT_EQ(console->row(9), "Improper number of records received !") << console->dump();
+    EXPECT_EQ(console->row(11), GetParam().cause);
+    EXPECT_EQ(console->beeps(), 1);
+    EXPECT_EQ(readFile(GetParam().target), "kept");
+    EXPECT_FALSE(leftoverTemporaryFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, RecordsOfALaterModel,
+                         ::testing::Values(UnknownData{"Waypoints", '1', "W.WPT", 2,
+                                                       "GPS data of 60 bytes: model not known"},
+                                           UnknownData{"TrackPlk", '2', "T.PLK", 8,
+                                                       "GPS data of 21 bytes: model not known"},
+                                           UnknownData{"TrackPcx5", '3', "T.TRK", 12,
+                                                       "GPS data of 25 bytes: model not known"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A target that is the open port itself: the old download wrote its records
+// into the line and said "Download complete !". Refused before anything is
+// sent; the next download works.
+struct PortName {
+    const char* name;
+    char key;
+    bool devicePath;  // else COM1
+};
+
+void PrintTo(const PortName& p, std::ostream* os) { *os << p.name; }
+
+class TargetThatIsThePort : public DownloadOverPty,
+                            public ::testing::WithParamInterface<PortName> {};
+
+TEST_P(TargetThatIsThePort, IsAFileAccessError) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(3);
+    options.waypoints = sim::someWaypoints(3);
+    startReceiver(options);
+    std::string target = GetParam().devicePath ? receiver->path() : "COM1";
+    download(GetParam().key, target);
+    EXPECT_NE(console->dump().find("File access error !"), std::string::npos) << console->dump();
+    EXPECT_EQ(console->dump().find("Download complete !"), std::string::npos);
+    EXPECT_EQ(receiver->bytesOnWire(), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink("COM1"));
+    EXPECT_FALSE(leftoverTemporaryFiles());
+
+    download('2', "AFTER.PLK");
+    EXPECT_EQ(readFile("AFTER.PLK"), plkOf(options.track));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TargetThatIsThePort,
+                         ::testing::Values(PortName{"WaypointsToCom1", '1', false},
+                                           PortName{"TrackPlkToCom1", '2', false},
+                                           PortName{"TrackPcx5ToCom1", '3', false},
+                                           PortName{"WaypointsToTheDevice", '1', true},
+                                           PortName{"TrackPlkToTheDevice", '2', true},
+                                           PortName{"TrackPcx5ToTheDevice", '3', true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace plotkeep::gps

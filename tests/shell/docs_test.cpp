@@ -1,0 +1,57 @@
+// The README and the manual page, held to what a new user copies from them.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace plotkeep::shell {
+namespace {
+
+using testing::readFile;
+
+std::string readme() { return readFile(PLOTKEEP_SOURCE "/README.md"); }
+std::string manual() { return readFile(PLOTKEEP_SOURCE "/doc/plotkeep.1"); }
+
+// The indented lines of the block after a heading.
+std::vector<std::string> blockAfter(const std::string& text, const std::string& heading) {
+    std::istringstream in(text.substr(text.find(heading)));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("    ")) lines.push_back(line);
+        else if (!lines.empty()) break;
+    }
+    return lines;
+}
+
+TEST(Docs, QuickStartIsTwoCommands) {
+    EXPECT_EQ(blockAfter(readme(), "## Quick start").size(), 2u);
+}
+
+// Unquoted, /? is a pattern of the shell's: any one-character name in /.
+TEST(Docs, HelpOptionIsQuotedForTheShell) {
+    EXPECT_EQ(readme().find("plotkeep /?"), std::string::npos);
+    EXPECT_NE(readme().find("plotkeep '/?'"), std::string::npos);
+    EXPECT_NE(manual().find("plotkeep \\(aq/?\\(aq"), std::string::npos);
+}
+
+TEST(Docs, ReadmeSaysWhereTheProgramWritesAndHowToStopTheSimulator) {
+    const std::string text = readme();
+    for (const char* words : {"works in the directory it is started in", "`plotkeep.ini`",
+                              "`kill %1`", "`rm COM1`"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+}
+
+// A map keeps at most 2990 points; of 4000, 2000 remain.
+TEST(Docs, ManualSaysTheMapLimitAndTheTemporaryFiles) {
+    const std::string text = manual();
+    for (const char* words : {"at most 2990", ".plotkeep-PID-N.tmp", "beside its target"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+    EXPECT_EQ(text.find("thinned to 2990"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plotkeep::shell
