@@ -8,11 +8,8 @@ namespace plotkeep::convert {
 FileNames askFileNames(platform::Console& console, std::string_view title,
                        std::string_view sourcePrompt, std::string_view targetPrompt) {
     console.clear();
-    console.writeLine();
-    console.writeLine(title);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
+    console.writeLineAt(2, title);
+    console.moveTo(6, 1);
     FileNames names;
     names.source = platform::promptLine(console, sourcePrompt);
     console.writeLine();

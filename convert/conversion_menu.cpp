@@ -7,20 +7,13 @@ namespace {
 
 using platform::Console;
 
-void drawRows(Console& console, std::initializer_list<std::pair<int, std::string_view>> rows) {
-    console.clear();
-    for (auto [row, line] : rows) {
-        console.moveTo(row, 1);
-        console.write(line);
-    }
-}
-
 void pcx5ToAprsMenu(Console& console, const formats::Settings& settings) {
-    drawRows(console, {{2, text::kSubTitle},
-                       {6, text::kSubTrack},
-                       {8, text::kSubTrackWpt},
-                       {10, text::kSubMap},
-                       {13, text::kSubReturn}});
+    console.clear();
+    console.writeAt(2, text::kSubTitle);
+    console.writeAt(6, text::kSubTrack);
+    console.writeAt(8, text::kSubTrackWpt);
+    console.writeAt(10, text::kSubMap);
+    console.writeAt(13, text::kSubReturn);
     switch (platform::readChoice(console, "1234")) {
         case '1':
             return convertTrackToAprs(console, TrackSource::Pcx5, false, settings);
@@ -37,17 +30,18 @@ void pcx5ToAprsMenu(Console& console, const formats::Settings& settings) {
 }  // namespace
 
 void conversionMenu(Console& console, const formats::Settings& settings) {
-    drawRows(console, {{2, text::kMenuTitle},
-                       {4, text::kMenuColumns},
-                       {6, text::kMenuPlkToPcx5},
-                       {8, text::kMenuPlkToNmea},
-                       {10, text::kMenuPlkToAprs},
-                       {12, text::kMenuPlkWptToAprs},
-                       {14, text::kMenuNmeaToAprs},
-                       {16, text::kMenuNmeaToGartrip},
-                       {18, text::kMenuPcx5ToAprs},
-                       {20, text::kMenuPcx5ToNmea},
-                       {23, text::kMenuReturn}});
+    console.clear();
+    console.writeAt(2, text::kMenuTitle);
+    console.writeAt(4, text::kMenuColumns);
+    console.writeAt(6, text::kMenuPlkToPcx5);
+    console.writeAt(8, text::kMenuPlkToNmea);
+    console.writeAt(10, text::kMenuPlkToAprs);
+    console.writeAt(12, text::kMenuPlkWptToAprs);
+    console.writeAt(14, text::kMenuNmeaToAprs);
+    console.writeAt(16, text::kMenuNmeaToGartrip);
+    console.writeAt(18, text::kMenuPcx5ToAprs);
+    console.writeAt(20, text::kMenuPcx5ToNmea);
+    console.writeAt(23, text::kMenuReturn);
     switch (platform::readChoice(console, "123456789")) {
         case '1':
             return convertPlkToPcx5(console);

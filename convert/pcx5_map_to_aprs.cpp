@@ -416,8 +416,7 @@ public:
 
 void convertPcx5MapToAprs(platform::Console& console, const formats::Settings& settings) {
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitleMapToAprs);
+    console.writeLineAt(2, text::kTitleMapToAprs);
     console.moveTo(6, 1);
     std::string sourceName = platform::promptLine(console, text::kMapSourceGrm);
     console.writeLine();

@@ -136,8 +136,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
                         const formats::Settings& settings) {
     bool fromPlk = sourceKind == TrackSource::Plk;
     console.clear();
-    console.writeLine();
-    console.writeLine(fromPlk ? text::kTitlePlkToAprs : text::kTitlePcx5ToAprs);
+    console.writeLineAt(2, fromPlk ? text::kTitlePlkToAprs : text::kTitlePcx5ToAprs);
     console.moveTo(6, 1);
     ConversionFiles files;
     files.source =
@@ -148,8 +147,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
         // A source that cannot be read is reported before the waypoint
         // file is asked for.
         platform::InputFile{files.source};
-        console.moveTo(10, 1);
-        console.write(text::kWaypointFile);
+        console.writeAt(10, text::kWaypointFile);
         console.moveTo(11, 1);
         files.waypoints = platform::promptLine(console, text::kWaypointPrompt);
     }

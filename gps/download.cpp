@@ -46,19 +46,11 @@ bool isTrack(DownloadChoice choice) { return choice != DownloadChoice::Waypoints
 
 std::optional<DownloadChoice> askChoice(Console& console) {
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kMenuTitle);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMenuWaypoints);
-    console.writeLine();
-    console.writeLine(text::kMenuTrackPlk);
-    console.writeLine();
-    console.writeLine(text::kMenuTrackPcx5);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMenuReturn);
+    console.writeLineAt(2, text::kMenuTitle);
+    console.writeLineAt(6, text::kMenuWaypoints);
+    console.writeLineAt(8, text::kMenuTrackPlk);
+    console.writeLineAt(10, text::kMenuTrackPcx5);
+    console.writeLineAt(13, text::kMenuReturn);
     switch (platform::readChoice(console, "1234")) {
         case '1':
             return DownloadChoice::Waypoints;
@@ -71,12 +63,9 @@ std::optional<DownloadChoice> askChoice(Console& console) {
 }
 
 std::string askTarget(Console& console, DownloadChoice choice) {
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(isTrack(choice) ? text::kTrackTo : text::kWaypointsTo);
-    console.writeLine();
-    console.writeLine();
+    // Under the menu, which stays on the screen.
+    console.writeLineAt(17, isTrack(choice) ? text::kTrackTo : text::kWaypointsTo);
+    console.moveTo(20, 1);
     switch (choice) {
         case DownloadChoice::TrackPlk:
             return platform::promptLine(console, text::kPromptPlk);
@@ -90,30 +79,25 @@ std::string askTarget(Console& console, DownloadChoice choice) {
 
 void showHeader(Console& console, DownloadChoice choice, const std::string& target) {
     console.clear();
-    console.writeLine();
-    console.writeLine(std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
-                      target + std::string(text::kHeaderEnd));
+    console.writeLineAt(2, std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
+                               target + std::string(text::kHeaderEnd));
 }
 
 // A receiver that announces fewer records than it sends would take the
 // percent past 100.
 void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
     double percent = std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
-    console.moveTo(text::kProgressRow, 1);
-    console.writeLine(formats::signStripped(formats::numberText(static_cast<float>(percent))) +
-                      std::string(text::kPercentComplete));
+    console.writeLineAt(text::kProgressRow,
+                        formats::signStripped(formats::numberText(static_cast<float>(percent))) +
+                            std::string(text::kPercentComplete));
 }
 
 // The closing message on its row and, two rows under it, its likely cause
 // when one is known.
 void showMessage(Console& console, std::string_view message, std::string_view cause = {}) {
     console.beep();
-    console.moveTo(text::kMessageRow, 1);
-    console.writeLine(message);
-    if (!cause.empty()) {
-        console.moveTo(text::kCauseRow, 1);
-        console.writeLine(cause);
-    }
+    console.writeLineAt(text::kMessageRow, message);
+    if (!cause.empty()) console.writeLineAt(text::kCauseRow, cause);
     platform::waitForAnyKey(console);
 }
 
@@ -356,12 +340,10 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
+            // Nothing has come under the header yet: the message stands four
+            // rows below it (row 7 when the name fits on row 2).
             console.beep();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine();
-            console.writeLine(text::kImproperRecords);
+            console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
             platform::waitForAnyKey(console);
             return;
         case Ending::Kind::unknownData:

@@ -34,6 +34,16 @@ void Console::moveTo(int row, int col) {
     screenChanged();
 }
 
+void Console::writeAt(int row, std::string_view text, int col) {
+    screen_.moveTo(row, col);
+    write(text);
+}
+
+void Console::writeLineAt(int row, std::string_view text, int col) {
+    screen_.moveTo(row, col);
+    writeLine(text);
+}
+
 void waitForAnyKey(Console& console) {
     console.dropTypeAhead();
     console.readKey();

@@ -31,6 +31,11 @@ public:
     // at column 1 of the next row instead of being cut in two mid-word.
     void writeMessage(std::string_view text);
     void moveTo(int row, int col);
+    // How every screen places its texts: text from column col of row, the
+    // cursor left just after it. writeLineAt ends the line as well, so the
+    // cursor waits at the start of the next row.
+    void writeAt(int row, std::string_view text, int col = 1);
+    void writeLineAt(int row, std::string_view text, int col = 1);
     const Screen& screen() const { return screen_; }
 
     // Blocks until a key is pressed; no echo.

@@ -8,26 +8,16 @@ namespace plotkeep::shell {
 namespace {
 
 void drawMainMenu(platform::Console& console) {
+    const std::string title = std::string(text::kMainTitle) + std::string(text::kProgramVersion);
     console.clear();
-    console.writeLine();
-    console.writeLine(std::string(text::kMainTitle) + std::string(text::kProgramVersion));
-    console.writeLine(text::kMainUnderline);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMainDownload);
-    console.writeLine();
-    console.writeLine(text::kMainTracklog);
-    console.writeLine();
-    console.writeLine(text::kMainConvert);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMainSetup);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kMainQuit);
-    console.moveTo(text::kCreditRow, 1);
-    console.write(text::kCredit);
+    console.writeLineAt(2, title);
+    console.writeLineAt(3, text::kMainUnderline);
+    console.writeLineAt(7, text::kMainDownload);
+    console.writeLineAt(9, text::kMainTracklog);
+    console.writeLineAt(11, text::kMainConvert);
+    console.writeLineAt(14, text::kMainSetup);
+    console.writeLineAt(17, text::kMainQuit);
+    console.writeAt(text::kCreditRow, text::kCredit);
 }
 
 }  // namespace

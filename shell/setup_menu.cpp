@@ -10,8 +10,7 @@ using platform::Key;
 
 void drawLabels(Console& console) {
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kSetupTitle);
+    console.writeLineAt(2, text::kSetupTitle);
     const std::pair<int, std::string_view> labels[] = {
         {text::kModelRow, text::kModelLabel},
         {text::kInterfaceRow, text::kInterfaceLabel},
@@ -23,17 +22,13 @@ void drawLabels(Console& console) {
         {text::kReturnRow, text::kReturnLabel},
         {text::kSaveRow, text::kSaveLabel},
     };
-    for (auto [row, label] : labels) {
-        console.moveTo(row, 1);
-        console.write(label);
-    }
+    for (auto [row, label] : labels) console.writeAt(row, label);
 }
 
 // The trailing blanks wipe what is left of a longer earlier value.
 void drawValues(Console& console, const Settings& s) {
     auto show = [&](int row, const std::string& value) {
-        console.moveTo(row, text::kSetupValueCol);
-        console.write(value);
+        console.writeAt(row, value, text::kSetupValueCol);
     };
     std::string_view model = s.model == "1" ? text::kModel1 : s.model == "2" ? text::kModel2 : "";
     std::string_view port = s.intf == "1" ? "COM1" : s.intf == "2" ? "COM2" : "";
@@ -51,8 +46,7 @@ void drawValues(Console& console, const Settings& s) {
 // byte of a character outside ASCII, whose other bytes the menu then
 // ignores) is refused with a beep and the old value stays.
 void askCharacter(Console& console, int row, std::string& value) {
-    console.moveTo(row, text::kSetupValueCol);
-    console.write(text::kCharPrompt);
+    console.writeAt(row, text::kCharPrompt, text::kSetupValueCol);
     Key key = console.readKey();
     if (key.is(platform::kEnter)) return;
     const auto c = static_cast<unsigned char>(key.ch());

@@ -196,13 +196,12 @@ private:
 
 const Interval& chooseInterval(Console& console) {
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kIntervalTitle);
-    console.writeLine();
+    console.writeLineAt(2, text::kIntervalTitle);
     std::string keys;
+    int row = 5;
     for (const Interval& choice : kIntervals) {
-        console.writeLine();
-        console.writeLine(choice.menuLine);
+        console.writeLineAt(row, choice.menuLine);
+        row += 2;
         keys += choice.key;
     }
     char key = platform::readChoice(console, keys);
@@ -211,22 +210,18 @@ const Interval& chooseInterval(Console& console) {
 
 void drawLoggingScreen(Console& console, std::string_view target, const Interval& interval) {
     console.clear();
-    console.writeLine();
-    console.writeLine(std::string(text::kLoggingTo) + std::string(target) +
-                      std::string(text::kLoggingToEnd));
-    console.writeLine();
-    console.writeLine(text::kSentences);
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(std::string(text::kIntervalLabel) + std::string(interval.text));
-    console.moveTo(text::kStopHintRow, 1);
-    console.write(text::kStopHint);
+    console.writeLineAt(2, std::string(text::kLoggingTo) + std::string(target) +
+                               std::string(text::kLoggingToEnd));
+    // A long name takes more than row 2; the rows under it move down with
+    // it (the sentences on row 4 and the interval on row 8 when it fits).
+    const int below = console.screen().row();
+    console.writeLineAt(below + 1, text::kSentences);
+    console.writeLineAt(below + 5, std::string(text::kIntervalLabel) + std::string(interval.text));
+    console.writeAt(text::kStopHintRow, text::kStopHint);
 }
 
 void showCount(Console& console, int saved) {
-    console.moveTo(text::kCounterRow, 1);
-    console.writeLine(std::to_string(saved) + std::string(text::kPacketsSaved));
+    console.writeLineAt(text::kCounterRow, std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
 // The menu's counter.
@@ -240,8 +235,7 @@ public:
     void hint(std::string_view text) override {
         std::string row(text);
         row.resize(platform::Screen::kCols, ' ');
-        console_.moveTo(text::kHintRow, 1);
-        console_.write(row);
+        console_.writeAt(text::kHintRow, row);
     }
     int sets() const { return saved_; }
 
@@ -287,20 +281,16 @@ LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::Outp
 void realtimeTracklog(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
     console.clear();
-    console.writeLine();
-    console.writeLine(text::kTitle);
+    // A port that cannot be opened is reported under the title, on row 3.
+    console.writeLineAt(2, text::kTitle);
     // Opened before the prompts: what the receiver sends meanwhile is held
     // by the kernel and read first when logging starts.
     std::unique_ptr<SerialPort> port = platform::openChosenPort(
         console, devices.ports, settings.intf, platform::LinkConfig::textLink);
     if (!port) return;
 
-    console.writeLine();
-    console.writeLine();
-    console.writeLine();
-    console.writeLine(text::kSaveTo);
-    console.writeLine();
-    console.writeLine();
+    console.writeLineAt(6, text::kSaveTo);
+    console.moveTo(9, 1);
     std::string name = platform::promptLine(console, text::kTargetPrompt);
     // Straight to its name, not replaced when complete: a log cannot be made
     // again, and every set flushed must survive whatever happens later.
@@ -317,11 +307,10 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
         // A key typed while logging must not take the message away unseen.
         while (console.pollKey()) {
         }
-        console.moveTo(text::kHintRow, 1);
         std::string message = std::string(text::kGpsGone) + std::to_string(counter.sets()) +
                               std::string(text::kSetsSaved);
         message.resize(platform::Screen::kCols, ' ');
-        console.write(message);
+        console.writeAt(text::kHintRow, message);
         console.beep();
         platform::waitForAnyKey(console);
     }

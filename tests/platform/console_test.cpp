@@ -55,6 +55,22 @@ TEST(WriteMessage, LongerThanARowWrapsFromColumnOne) {
     EXPECT_EQ(console.screen().row(), 4);
 }
 
+// The cursor after a placed text is what a prompt or a message written
+// next starts from, and what the terminal shows while a menu waits.
+TEST(WriteAt, LeavesTheCursorAfterTheTextOrAtTheNextRow) {
+    FakeConsole console;
+    console.writeAt(5, "value", 28);
+    EXPECT_EQ(console.row(5), std::string(27, ' ') + "value");
+    EXPECT_EQ(console.screen().row(), 5);
+    EXPECT_EQ(console.screen().col(), 33);
+    // A whole row of text and its line end take that one row.
+    console.writeLineAt(7, std::string(40, 'x'));
+    EXPECT_EQ(console.row(7), std::string(40, 'x'));
+    EXPECT_EQ(console.row(8), "");
+    EXPECT_EQ(console.screen().row(), 8);
+    EXPECT_EQ(console.screen().col(), 1);
+}
+
 TEST(WaitForAnyKey, DropsTheKeysTypedBeforeIt) {
     FakeConsole console;
     console.typeAhead("ab");

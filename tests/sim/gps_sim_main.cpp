@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,15 +46,19 @@ constexpr std::string_view kUsage =
     "  --link NAME         link NAME (COM1, say) to the pseudo-terminal too\n"
     "  --baud B            pace the line at B baud, 10 bits a byte\n"
     "                      (Garmin: 0, unpaced, is the default; NMEA: 4800)\n"
-    "Garmin mode: serves one download after another until it is ended\n"
+    "Garmin mode: serves one download or upload after another until it is ended;\n"
+    "  it keeps the waypoints, routes and track it is sent and serves them later\n"
     "  --product 41|13     GPS 45 (41, the default) or GPS 75 (13)\n"
     "  --track N           track log of N points (default 250)\n"
     "  --waypoints N       N waypoints (default 20)\n"
     "  --stuffed SEED      random track full of DLE bytes instead of a walk\n"
     "  --corrupt K         data packet K (from 0) first goes out with a bad checksum\n"
     "  --silent-after N    the first transfer stops answering after N data packets\n"
-    "  --hang-up-after N   the device goes away after N data packets\n"
+    "                      sent or taken\n"
+    "  --hang-up-after N   the device goes away after N data packets sent or taken\n"
     "  --nak K             the host's packet K (from 1) is answered with a NAK\n"
+    "                      (uploads: the packet is not taken)\n"
+    "  --dump FILE         write what it holds as GPX to FILE when it ends\n"
     "  --foreign MS        answers nothing: a frame of another protocol every MS ms\n"
     "NMEA mode: one burst of $GPRMC, $GPGLL and $PGRMZ a second\n"
     "  --seconds N         stop after N seconds (default: until it is ended)\n"
@@ -67,6 +73,7 @@ enum class Mode { garmin, nmea };
 struct Arguments {
     Mode mode = Mode::garmin;
     std::string link;
+    std::string dump;
     ReceiverOptions receiver;
     NmeaMode nmea;
 };
@@ -109,6 +116,11 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         const char* text = argv[++i];
         if (option == "--link") {
             args.link = text;
+            continue;
+        }
+        if (option == "--dump") {
+            args.dump = text;
+            garminOption = option;
             continue;
         }
         if (option == "--log") {
@@ -190,12 +202,15 @@ void removeLink(const std::string& name, const std::string& device) noexcept {
 // it before the simulator ends by the signal.
 class Link {
 public:
-    Link(std::string name, const std::string& device) : name_(std::move(name)), device_(device) {
+    // watch: false when the caller takes the ending signals itself.
+    Link(std::string name, const std::string& device, bool watch = true)
+        : name_(std::move(name)), device_(device) {
         std::cout << device << std::endl;
         if (!name_.empty()) {
             if (std::filesystem::is_symlink(name_)) std::filesystem::remove(name_);
             std::filesystem::create_symlink(device_, name_);
         }
+        if (!watch) return;
         std::thread([name = name_, device = device_] {
             sigset_t set = endingSignals();
             int number = 0;
@@ -207,8 +222,10 @@ public:
             ::raise(number);
         }).detach();
     }
-    ~Link() {
+    ~Link() { remove(); }
+    void remove() noexcept {
         if (!name_.empty()) removeLink(name_, device_);
+        name_.clear();
     }
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -218,27 +235,64 @@ private:
     std::string device_;
 };
 
-// Serves the receiver until it hangs up (or the process is ended).
-int runGarmin(ReceiverOptions options, const std::string& link) {
+// Serves the receiver until it hangs up or an ending signal comes; then
+// writes the dump, removes the link and, for a signal, ends by it.
+int runGarmin(ReceiverOptions options, const std::string& link, const std::string& dump) {
+    sigset_t ending = endingSignals();
+    int signals = ::signalfd(-1, &ending, SFD_CLOEXEC);
+    if (signals < 0) throw std::runtime_error("no signalfd");
     SimulatedReceiver receiver(std::move(options));
-    Link linked(link, receiver.path());
+    Link linked(link, receiver.path(), false);
     int completed = 0;
-    while (!receiver.hungUp()) {
+    int uploads = 0;
+    int signal = 0;
+    std::size_t problems = 0;
+    bool ended = false;
+    while (!receiver.hungUp() && !ended) {
         int timeoutMs = -1;
         if (std::optional<SteadyTime> due = receiver.nextDue()) {
             auto left = *due - std::chrono::steady_clock::now();
             timeoutMs = static_cast<int>(
                 std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
-        pollfd fd{receiver.fd(), POLLIN, 0};
-        if (::poll(&fd, 1, timeoutMs) < 0) continue;
+        pollfd fds[] = {{receiver.fd(), POLLIN, 0}, {signals, POLLIN, 0}};
+        if (::poll(fds, 2, timeoutMs) < 0) continue;
+        if (fds[1].revents != 0) {
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) == sizeof info)
+                signal = static_cast<int>(info.ssi_signo);
+            ended = true;
+        }
         receiver.service();
         if (receiver.transfersCompleted() != completed) {
             completed = receiver.transfersCompleted();
             std::cerr << "gps-sim: transfer " << completed << " complete\n";
         }
+        for (; problems < receiver.problems().size(); ++problems)
+            std::cerr << "gps-sim: " << receiver.problems()[problems] << '\n';
+        if (receiver.uploadsTaken() != uploads) {
+            uploads = receiver.uploadsTaken();
+            std::cerr << "gps-sim: upload " << uploads << " taken: " << receiver.waypoints().size()
+                      << " waypoints, " << receiver.routes().size() << " routes, "
+                      << receiver.track().size() << " track points held\n";
+        }
     }
-    std::cerr << "gps-sim: hung up\n";
+    std::cerr << (ended ? "gps-sim: ended\n" : "gps-sim: hung up\n");
+    if (!dump.empty()) {
+        std::ofstream out(dump, std::ios::binary | std::ios::trunc);
+        out << gpxOf(receiver);
+        if (!out.flush()) {
+            std::cerr << "gps-sim: cannot write " << dump << '\n';
+            return 1;
+        }
+    }
+    linked.remove();
+    if (signal != 0) {
+        // Ends by the signal, as it would have without the dump.
+        ::signal(signal, SIG_DFL);
+        ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+        ::raise(signal);
+    }
     return 0;
 }
 
@@ -277,7 +331,7 @@ int main(int argc, char** argv) {
     try {
         switch (args.mode) {
             case Mode::garmin:
-                return runGarmin(std::move(args.receiver), args.link);
+                return runGarmin(std::move(args.receiver), args.link, args.dump);
             case Mode::nmea:
                 return runNmea(args.nmea, args.link);
         }

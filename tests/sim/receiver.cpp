@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 
@@ -25,11 +26,14 @@ constexpr std::uint8_t kCommand = 10;
 constexpr std::uint8_t kComplete = 12;
 constexpr std::uint8_t kNak = 21;
 constexpr std::uint8_t kRecords = 27;
+constexpr std::uint8_t kRouteHeader = 29;
+constexpr std::uint8_t kRouteWaypoint = 30;
 constexpr std::uint8_t kTrackData = 34;
 constexpr std::uint8_t kWaypointData = 35;
 constexpr std::uint8_t kProductRequest = 254;
 constexpr std::uint8_t kProductData = 255;
 
+constexpr std::uint16_t kTransferRoutes = 4;
 constexpr std::uint16_t kTransferTrack = 6;
 constexpr std::uint16_t kTransferWaypoints = 7;
 
@@ -273,7 +277,8 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             if (data[0] == kComplete) {
                 transfer_ = Transfer::none;
                 ++completed_;
-            } else if (data[0] == kRecords || data[0] == kTrackData || data[0] == kWaypointData) {
+            } else if (data[0] == kRecords || data[0] == kTrackData || data[0] == kWaypointData ||
+                       data[0] == kRouteHeader || data[0] == kRouteWaypoint) {
                 sendNext();
             }
             return;
@@ -295,6 +300,17 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             } else if (command == kTransferWaypoints) {
                 transfer_ = Transfer::waypoints;
                 count = options_.waypoints.size();
+            } else if (command == kTransferRoutes) {
+                transfer_ = Transfer::routes;
+                routePackets_.clear();
+                for (const Route& route : options_.routes) {
+                    std::vector<std::uint8_t> header{route.number};
+                    if (options_.productId != 13) putText(header, route.comment, 20);
+                    routePackets_.emplace_back(kRouteHeader, std::move(header));
+                    for (const Waypoint& point : route.points)
+                        routePackets_.emplace_back(kRouteWaypoint, waypointData(point, 0));
+                }
+                count = routePackets_.size();
             } else {
                 return;
             }
@@ -304,25 +320,143 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             send(kRecords, records);
             return;
         }
+        case kRecords:
+            incoming_ = Incoming{};
+            incoming_.open = true;
+            send(kAck, {id, 0});
+            return;
+        case kWaypointData:
+        case kRouteHeader:
+        case kRouteWaypoint:
+        case kTrackData:
+            takeUploaded(id, data);
+            return;
+        case kComplete:
+            send(kAck, {id, 0});
+            if (!incoming_.open) return;
+            // The packets tell what came, whatever command the host names.
+            for (const Waypoint& w : incoming_.waypoints) {
+                auto same = std::find_if(options_.waypoints.begin(), options_.waypoints.end(),
+                                         [&](const Waypoint& o) { return o.identifier == w.identifier; });
+                if (same != options_.waypoints.end())
+                    *same = w;
+                else
+                    options_.waypoints.push_back(w);
+            }
+            for (const Route& r : incoming_.routes) {
+                auto same = std::find_if(options_.routes.begin(), options_.routes.end(),
+                                         [&](const Route& o) { return o.number == r.number; });
+                if (same != options_.routes.end())
+                    *same = r;
+                else
+                    options_.routes.push_back(r);
+            }
+            if (incoming_.anyTrack) options_.track = incoming_.track;
+            incoming_ = Incoming{};
+            ++uploads_;
+            return;
         default:
             send(kAck, {id, 0});
             return;
     }
 }
 
+void SimulatedReceiver::problem(std::string text) { problems_.push_back(std::move(text)); }
+
+void SimulatedReceiver::takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    if (!incoming_.open) {
+        problem("a data packet before the records packet");
+        send(kNak, {id, 0});
+        return;
+    }
+    std::size_t moved = dataSent_ + dataTaken_;
+    if (!silenceUsed_ && options_.silentAfter && moved == *options_.silentAfter) {
+        silent_ = true;
+        silenceUsed_ = true;
+        return;
+    }
+    auto waypointOf = [&](const std::vector<std::uint8_t>& d) {
+        auto word = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
+                   static_cast<std::uint32_t>(d[at + 2]) << 16 |
+                   static_cast<std::uint32_t>(d[at + 3]) << 24;
+        };
+        return Waypoint{std::string(d.begin(), d.begin() + 6), static_cast<std::int32_t>(word(6)),
+                        static_cast<std::int32_t>(word(10)), word(14),
+                        std::string(d.begin() + 18, d.begin() + 58)};
+    };
+    auto identifierProblem = [&](const std::string& identifier) {
+        for (char c : identifier)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '))
+                return true;
+        return false;
+    };
+    std::size_t want = id == kTrackData ? 13 : id == kRouteHeader ? (options_.productId == 13 ? 1 : 21) : 58;
+    if (data.size() != want) {
+        problem("packet " + std::to_string(id) + " of " + std::to_string(data.size()) +
+                " bytes, not " + std::to_string(want));
+        send(kNak, {id, 0});
+        return;
+    }
+    switch (id) {
+        case kWaypointData: {
+            Waypoint w = waypointOf(data);
+            if (identifierProblem(w.identifier))
+                problem("waypoint \"" + w.identifier + "\": characters a receiver does not take");
+            incoming_.waypoints.push_back(std::move(w));
+            break;
+        }
+        case kRouteHeader:
+            incoming_.routeOpen = data[0] <= 19;
+            if (!incoming_.routeOpen) {
+                problem("route number " + std::to_string(data[0]) + " is not 0-19: left out");
+                break;
+            }
+            incoming_.routes.push_back(
+                {data[0], data.size() > 1 ? std::string(data.begin() + 1, data.end()) : std::string(20, ' '), {}});
+            break;
+        case kRouteWaypoint: {
+            Waypoint w = waypointOf(data);
+            if (!incoming_.routeOpen) {
+                problem("a route point without its route: left out");
+            } else if (w.identifier == std::string(6, ' ')) {
+                problem("route " + std::to_string(incoming_.routes.back().number) +
+                        ": a point without identifier left out");
+            } else {
+                if (identifierProblem(w.identifier))
+                    problem("route point \"" + w.identifier + "\": characters a receiver does not take");
+                incoming_.routes.back().points.push_back(std::move(w));
+            }
+            break;
+        }
+        case kTrackData: {
+            std::uint8_t b[13];
+            std::copy(data.begin(), data.end(), b);
+            incoming_.track.push_back(pointOf(b));
+            incoming_.anyTrack = true;
+            break;
+        }
+    }
+    ++dataTaken_;
+    send(kAck, {id, 0});
+}
+
 // After the ACK of the records packet or of a data packet: the next data
 // packet, or the transfer complete packet when all have gone.
 void SimulatedReceiver::sendNext() {
     bool track = transfer_ == Transfer::track;
-    std::size_t count = track ? options_.track.size() : options_.waypoints.size();
+    bool routes = transfer_ == Transfer::routes;
+    std::size_t count = track    ? options_.track.size()
+                        : routes ? routePackets_.size()
+                                 : options_.waypoints.size();
     if (next_ >= count) {
         std::vector<std::uint8_t> command;
-        put16(command, track ? kTransferTrack : kTransferWaypoints);
+        put16(command, track ? kTransferTrack : routes ? kTransferRoutes : kTransferWaypoints);
         send(kComplete, command);
         return;
     }
     // Silence: the ACK that asks for the next packet goes unanswered.
-    if (!silenceUsed_ && options_.silentAfter && dataSent_ == *options_.silentAfter) {
+    if (!silenceUsed_ && options_.silentAfter && dataSent_ + dataTaken_ == *options_.silentAfter) {
         silent_ = true;
         silenceUsed_ = true;
         return;
@@ -331,6 +465,11 @@ void SimulatedReceiver::sendNext() {
     bool corrupt = options_.corruptAlways.count(index) != 0 ||
                    (options_.corruptOnce.count(index) != 0 && corrupted_.insert(index).second);
     lastDataIndex_ = index;
+    if (routes) {
+        send(routePackets_[index].first, routePackets_[index].second, corrupt, true);
+        ++dataSent_;
+        return;
+    }
     send(track ? kTrackData : kWaypointData,
          track ? trackData(options_.track[index], options_.extraDataBytes)
                : waypointData(options_.waypoints[index], options_.extraDataBytes),
@@ -377,7 +516,8 @@ void SimulatedReceiver::flushDue() {
         if (master_ < 0) return;
     }
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent));
-    if (queue_.empty() && options_.hangUpAfter && dataSent_ >= *options_.hangUpAfter) hangUp();
+    if (queue_.empty() && options_.hangUpAfter &&
+        dataSent_ + dataTaken_ >= *options_.hangUpAfter) hangUp();
 }
 
 void SimulatedReceiver::writeOut(const std::vector<std::uint8_t>& bytes) {
@@ -468,6 +608,87 @@ std::vector<Waypoint> someWaypoints(std::size_t count) {
                              comment});
     }
     return waypoints;
+}
+
+}  // namespace plotkeep::sim
+
+namespace plotkeep::sim {
+namespace {
+
+// A text of a packet: it ends at a NUL (some hosts end a comment with one)
+// and its trailing blanks are padding.
+std::string escaped(std::string text) {
+    text = text.substr(0, text.find('\0'));
+    std::string out;
+    std::size_t end = text.find_last_not_of(' ');
+    for (std::size_t i = 0; end != std::string::npos && i <= end; ++i) {
+        char c = text[i];
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            out += '?';
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string position(const char* element, std::int32_t latitude, std::int32_t longitude) {
+    char text[96];
+    std::snprintf(text, sizeof text, "<%s lat=\"%.9f\" lon=\"%.9f\">", element,
+                  degreesOf(latitude), degreesOf(longitude));
+    return text;
+}
+
+std::string point(const char* element, const Waypoint& w, const char* indent) {
+    return std::string(indent) + position(element, w.latitude, w.longitude) + "<name>" +
+           escaped(w.identifier) + "</name><cmt>" + escaped(w.comment) + "</cmt></" + element +
+           ">\n";
+}
+
+// Seconds since 31 December 1989 as UTC text.
+std::string timeText(std::uint32_t seconds) {
+    std::time_t unix = static_cast<std::time_t>(seconds) + 631065600;
+    std::tm utc{};
+    ::gmtime_r(&unix, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+std::string gpxOf(const SimulatedReceiver& receiver) {
+    std::string gpx =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"gps-sim\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (const Waypoint& w : receiver.waypoints()) gpx += point("wpt", w, "  ");
+    for (const Route& route : receiver.routes()) {
+        gpx += "  <rte><name>" + escaped(route.comment) + "</name><number>" +
+               std::to_string(route.number) + "</number>\n";
+        for (const Waypoint& w : route.points) gpx += point("rtept", w, "    ");
+        gpx += "  </rte>\n";
+    }
+    const auto& track = receiver.track();
+    if (!track.empty()) {
+        gpx += "  <trk><trkseg>\n";
+        for (std::size_t i = 0; i < track.size(); ++i) {
+            const TrackPoint& p = track[i];
+            if (i > 0 && p.newTrack == 1) gpx += "  </trkseg><trkseg>\n";
+            gpx += "    " + position("trkpt", p.latitude, p.longitude);
+            // 0 and FFFFFFFFh: no time.
+            if (p.time != 0 && p.time != 0xFFFFFFFFu) gpx += "<time>" + timeText(p.time) + "</time>";
+            gpx += "</trkpt>\n";
+        }
+        gpx += "  </trkseg></trk>\n";
+    }
+    return gpx + "</gpx>\n";
 }
 
 }  // namespace plotkeep::sim

@@ -45,19 +45,31 @@ struct Waypoint {
     std::int32_t longitude = 0;
     std::uint32_t unused = 0;
     std::string comment;  // 40 bytes, padded with blanks
+    bool operator==(const Waypoint&) const = default;
+};
+
+// A route: its number (0-19), the comment of product 41's header (blanks
+// for product 13) and its points (D100 waypoints, as route points come).
+struct Route {
+    std::uint8_t number = 0;
+    std::string comment;  // 20 bytes, padded with blanks
+    std::vector<Waypoint> points;
+    bool operator==(const Route&) const = default;
 };
 
 struct ReceiverOptions {
     std::uint16_t productId = 41;  // 41 GPS 45, 13 GPS 75
     std::vector<TrackPoint> track;
     std::vector<Waypoint> waypoints;
+    std::vector<Route> routes;
     // Data packets (0-based) whose first sending has a wrong checksum.
     std::set<std::size_t> corruptOnce;
     // Data packets that are sent with a wrong checksum every time.
     std::set<std::size_t> corruptAlways;
-    // The first transfer stops answering after this many data packets.
+    // The first transfer stops answering after this many data packets,
+    // sent or taken.
     std::optional<std::size_t> silentAfter;
-    // The device goes away after this many data packets.
+    // The device goes away after this many data packets, sent or taken.
     std::optional<std::size_t> hangUpAfter;
     // Paces the line: each byte takes 10 bits at this rate, in each
     // direction. 0: bytes go at once.
@@ -107,6 +119,18 @@ public:
 
     // What has happened so far.
     std::size_t dataPacketsSent() const { return dataSent_; }
+    // Data packets of uploads taken (and acknowledged), and the uploads
+    // closed by a transfer complete packet.
+    std::size_t dataPacketsTaken() const { return dataTaken_; }
+    int uploadsTaken() const { return uploads_; }
+    // What the receiver holds: what it started with, changed by the
+    // uploads (a waypoint replaces one of its identifier, a route one of its
+    // number; a track replaces the track log).
+    const std::vector<Waypoint>& waypoints() const { return options_.waypoints; }
+    const std::vector<Route>& routes() const { return options_.routes; }
+    const std::vector<TrackPoint>& track() const { return options_.track; }
+    // What it found wrong in the packets of uploads, one line each.
+    const std::vector<std::string>& problems() const { return problems_; }
     int naksReceived() const { return naks_; }
     // NAKs sent for nakPackets and nakFrom, and how many of those packets
     // came again, id and data the same.
@@ -133,6 +157,9 @@ private:
     void send(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt = false,
               bool isData = false);
     void sendDataPacket(bool resend);
+    // A data packet of an upload: checked, kept, acknowledged or refused.
+    void takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void problem(std::string text);
     void sendNext();
     void flushDue();
     void writeOut(const std::vector<std::uint8_t>& bytes);
@@ -149,7 +176,22 @@ private:
     bool afterDle_ = false;
     std::size_t frameWire_ = 0;
 
-    enum class Transfer { none, track, waypoints };
+    enum class Transfer { none, track, waypoints, routes };
+    // The packets of a route download, made when it is asked for.
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> routePackets_;
+    // An upload on its way, kept apart until its transfer complete packet.
+    struct Incoming {
+        bool open = false;
+        std::vector<Waypoint> waypoints;
+        std::vector<Route> routes;
+        bool routeOpen = false;  // the last header was taken
+        std::vector<TrackPoint> track;
+        bool anyTrack = false;
+    };
+    Incoming incoming_;
+    std::size_t dataTaken_ = 0;
+    int uploads_ = 0;
+    std::vector<std::string> problems_;
     Transfer transfer_ = Transfer::none;
     std::size_t next_ = 0;  // the data packet to send next
     bool lastWasData_ = false;
@@ -188,6 +230,10 @@ std::vector<TrackPoint> walkingTrack(std::size_t count);
 std::vector<TrackPoint> stuffedTrack(std::size_t count, unsigned seed);
 // count waypoints "WPT001" ... with comments, around the same place.
 std::vector<Waypoint> someWaypoints(std::size_t count);
+
+// What the receiver holds as a GPX 1.1 document: waypoints, routes, one
+// track whose segments start at the new-track flags.
+std::string gpxOf(const SimulatedReceiver& receiver);
 
 // The degrees of a semicircle value, and back.
 double degreesOf(std::int32_t semicircles);

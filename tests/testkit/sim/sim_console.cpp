@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/terminal_console.h"
+
 namespace plotkeep::sim {
 
 using namespace std::chrono;
@@ -24,9 +26,14 @@ Wake SimConsole::waitForInput(platform::SerialPort& port, platform::Clock::durat
     const auto start = steady_clock::now();
     const bool limited = limit != platform::kNoLimit;
     for (;;) {
-        if (escapeAfter_ && receiver_->dataPacketsSent() >= *escapeAfter_) {
+        std::size_t moved = receiver_->dataPacketsSent() + receiver_->dataPacketsTaken();
+        if (escapeAfter_ && moved >= *escapeAfter_) {
             escapeAfter_.reset();
             type("\x1b");
+        }
+        if (signalAfter_ && moved >= *signalAfter_) {
+            signalAfter_.reset();
+            throw platform::Terminated{signal_};
         }
         if (keysLeft()) return Wake::key;
 

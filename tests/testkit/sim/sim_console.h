@@ -32,6 +32,12 @@ public:
     void typeLater(std::string_view keys);
     // Escape is pressed once the receiver has sent this many data packets.
     void pressEscapeAfter(std::size_t dataPackets) { escapeAfter_ = dataPackets; }
+    // A signal ends the program (Terminated out of the wait) once the
+    // receiver has sent or taken this many data packets.
+    void signalAfter(std::size_t dataPackets, int signal) {
+        signalAfter_ = dataPackets;
+        signal_ = signal;
+    }
 
     platform::Key readKey() override;
     platform::Wake waitForInput(platform::SerialPort& port,
@@ -42,6 +48,8 @@ private:
     platform::FakeClock* clock_;
     std::deque<platform::Key> later_;
     std::optional<std::size_t> escapeAfter_;
+    std::optional<std::size_t> signalAfter_;
+    int signal_ = 0;
 };
 
 }  // namespace plotkeep::sim

@@ -1,0 +1,216 @@
+#include "gps/upload.h"
+
+#include <array>
+
+#include "gps/packets.h"
+#include "platform/terminal_console.h"
+
+namespace plotkeep::gps {
+namespace {
+
+using Reason = LinkStopped::Reason;
+
+// Command numbers, as the transfer complete packet names them.
+constexpr unsigned kTransferRoutes = 4;
+constexpr unsigned kTransferTrack = 6;
+constexpr unsigned kTransferWaypoints = 7;
+
+constexpr std::uint8_t kProductRequestData = 0x20;
+
+struct Outgoing {
+    std::uint8_t id;
+    Bytes data;
+    bool endsItem;  // the last packet of a waypoint, a route, a track point
+};
+
+std::vector<Outgoing> packetsOf(UploadKind kind, const UploadData& data, RouteHeaderForm form) {
+    std::vector<Outgoing> packets;
+    switch (kind) {
+        case UploadKind::waypoints:
+            for (const UploadWaypoint& w : data.waypoints)
+                packets.push_back({pid::kWaypoint, waypointData(w), true});
+            break;
+        case UploadKind::routes:
+            for (const UploadRoute& route : data.routes) {
+                packets.push_back({pid::kRouteHeader, routeHeaderData(route, form), false});
+                for (const UploadWaypoint& w : route.points)
+                    packets.push_back({pid::kRouteWaypoint, waypointData(w), false});
+                packets.back().endsItem = true;
+            }
+            break;
+        case UploadKind::track:
+            for (const UploadTrackPoint& p : data.track)
+                packets.push_back({pid::kTrackPoint, trackPointData(p), true});
+            break;
+    }
+    return packets;
+}
+
+unsigned commandOf(UploadKind kind) {
+    switch (kind) {
+        case UploadKind::waypoints:
+            return kTransferWaypoints;
+        case UploadKind::routes:
+            return kTransferRoutes;
+        case UploadKind::track:
+            break;
+    }
+    return kTransferTrack;
+}
+
+Bytes productRequest() {
+    std::array<std::uint8_t, 1> request{kProductRequestData};
+    return encodeFrame(pid::kProductRequest, request);
+}
+
+// The product id, from the product data that answers the request (after
+// its ACK, and maybe before a protocol array that is passed over later).
+unsigned awaitProductId(GarminLink& link) {
+    for (;;) {
+        const Packet& packet = link.readPacket();
+        if (packet.id == pid::kProductData && packet.size >= 2) {
+            link.advanced();
+            return packet.word(0);
+        }
+    }
+}
+
+// The receiver's ACK of the packet id; its other packets (a protocol
+// array, a late product data) are passed over.
+void awaitAck(GarminLink& link, std::uint8_t id) {
+    for (;;) {
+        const Packet& packet = link.readPacket();
+        if (packet.id == pid::kAck && (packet.size == 0 || packet.bytes[0] == id)) {
+            link.advanced();
+            return;
+        }
+    }
+}
+
+void sendPacket(GarminLink& link, std::uint8_t id, std::span<const std::uint8_t> data) {
+    link.send(encodeFrame(id, data));
+    awaitAck(link, id);
+}
+
+std::string_view nameOf(UploadKind kind) {
+    switch (kind) {
+        case UploadKind::waypoints:
+            return "waypoints";
+        case UploadKind::routes:
+            return "routes";
+        case UploadKind::track:
+            break;
+    }
+    return "track points";
+}
+
+}  // namespace
+
+unsigned itemCount(UploadKind kind, const UploadData& data) {
+    switch (kind) {
+        case UploadKind::waypoints:
+            return static_cast<unsigned>(data.waypoints.size());
+        case UploadKind::routes:
+            return static_cast<unsigned>(data.routes.size());
+        case UploadKind::track:
+            break;
+    }
+    return static_cast<unsigned>(data.track.size());
+}
+
+UploadEnding uploadToGps(platform::Console& console, const platform::Clock& clock,
+                         platform::SerialPort& port, UploadKind kind, const UploadData& data,
+                         UploadReport& report) {
+    UploadEnding ending;
+    ending.total = itemCount(kind, data);
+    GarminLink link(port, console, clock);
+    try {
+        link.send(productRequest());
+        ending.productId = awaitProductId(link);
+        std::optional<RouteHeaderForm> form = routeHeaderFormOf(ending.productId);
+        link.send(acknowledgement(pid::kProductData));
+        if (!form) {
+            ending.kind = UploadEnding::Kind::foreignProduct;
+            return ending;
+        }
+        std::vector<Outgoing> packets = packetsOf(kind, data, *form);
+        auto total = static_cast<unsigned>(packets.size());
+        sendPacket(link, pid::kRecords, recordsData(total));
+        unsigned acknowledged = 0;
+        for (const Outgoing& packet : packets) {
+            sendPacket(link, packet.id, packet.data);
+            if (packet.endsItem) ++ending.taken;
+            report.progress(++acknowledged, total);
+        }
+        sendPacket(link, pid::kTransferComplete, commandData(commandOf(kind)));
+    } catch (const LinkStopped& stop) {
+        ending.kind = UploadEnding::Kind::stopped;
+        ending.reason = stop.reason;
+    } catch (const platform::Terminated& end) {
+        ending.kind = UploadEnding::Kind::terminated;
+        ending.signal = end.signal;
+    }
+    return ending;
+}
+
+std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding& ending) {
+    if (ending.kind == UploadEnding::Kind::whole) return std::nullopt;
+    if (ending.kind == UploadEnding::Kind::foreignProduct)
+        return "the GPS is product " + std::to_string(ending.productId) +
+               ", which takes other data types than products 13 and 41";
+    return "the GPS took " + std::to_string(ending.taken) + " of " + std::to_string(ending.total) +
+           " " + std::string(nameOf(kind));
+}
+
+RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
+                             platform::SerialPort& port, UploadReport& report) {
+    RouteDownload result;
+    UploadEnding& ending = result.ending;
+    GarminLink link(port, console, clock);
+    try {
+        link.send(productRequest());
+        ending.productId = awaitProductId(link);
+        if (!routeHeaderFormOf(ending.productId)) {
+            link.send(acknowledgement(pid::kProductData));
+            ending.kind = UploadEnding::Kind::foreignProduct;
+            return result;
+        }
+        Bytes ackThenCommand = acknowledgement(pid::kProductData);
+        Bytes command = encodeFrame(pid::kCommand, commandData(kTransferRoutes));
+        ackThenCommand.insert(ackThenCommand.end(), command.begin(), command.end());
+        link.send(ackThenCommand);
+        for (;;) {
+            const Packet& packet = link.readPacket();
+            if (packet.id == pid::kRecords && packet.size == 2) {
+                ending.total = packet.word(0);
+                break;
+            }
+        }
+        link.advanced();
+        link.send(acknowledgement(pid::kRecords));
+        for (;;) {
+            const Packet& packet = link.readPacket();
+            link.advanced();
+            if (packet.id == pid::kTransferComplete) break;
+            if (packet.id == pid::kRouteHeader) {
+                if (std::optional<UploadRoute> route = routeHeaderOf(packet.data()))
+                    result.routes.push_back(std::move(*route));
+            } else if (packet.id == pid::kRouteWaypoint && !result.routes.empty()) {
+                if (std::optional<UploadWaypoint> point = waypointOf(packet.data()))
+                    result.routes.back().points.push_back(std::move(*point));
+            }
+            report.progress(++ending.taken, ending.total);
+            link.send(acknowledgement(packet.id));
+        }
+        link.send(acknowledgement(pid::kTransferComplete));
+    } catch (const LinkStopped& stop) {
+        ending.kind = UploadEnding::Kind::stopped;
+        ending.reason = stop.reason;
+    } catch (const platform::Terminated& end) {
+        ending.kind = UploadEnding::Kind::terminated;
+        ending.signal = end.signal;
+    }
+    return result;
+}
+
+}  // namespace plotkeep::gps

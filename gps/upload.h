@@ -1,0 +1,94 @@
+#pragma once
+// Sending waypoints, routes or a track log to the receiver, and taking its
+// routes off it: jobs given an open port, for the command line (and any
+// menu) to start and report.
+//
+// The upload, host on the left:
+//
+//   product request      ->
+//                        <-  ACK, product data (255: the product id)
+//   ACK 255, records     ->  (27: the count of data packets)
+//                        <-  ACK 27
+//   data                 ->  (35 waypoint; 29 route header, 30 route point;
+//                        <-  ACK of it       34 track point)
+//   ... one data packet per ACK ...
+//   transfer complete    ->  (12: the command, 7 waypoints, 4 routes, 6 track)
+//                        <-  ACK 12
+//
+// The route download is the waypoint download with command 4, route
+// headers (29) and route points (30) answered one by one.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gps/garmin_link.h"
+#include "gps/upload_records.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/serial_port.h"
+
+namespace plotkeep::gps {
+
+enum class UploadKind { waypoints, routes, track };
+
+// What an upload sends: the part of its kind.
+struct UploadData {
+    std::vector<UploadWaypoint> waypoints;
+    std::vector<UploadRoute> routes;
+    std::vector<UploadTrackPoint> track;
+};
+
+// The items of the kind, as the closing line counts them: waypoints,
+// routes, track points.
+unsigned itemCount(UploadKind kind, const UploadData& data);
+
+class UploadReport {
+public:
+    virtual ~UploadReport() = default;
+    // The receiver has acknowledged taken of total data packets.
+    virtual void progress(unsigned taken, unsigned total) = 0;
+};
+
+struct UploadEnding {
+    enum class Kind {
+        whole,           // everything taken and the transfer closed
+        foreignProduct,  // the product id is not one of the receivers here
+        stopped,         // the link stopped: reason
+        terminated,      // a signal ended the program: signal
+    };
+    Kind kind = Kind::whole;
+    unsigned productId = 0;
+    LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;
+    int signal = 0;
+    // Items the receiver took, of total. A route counts once its last point
+    // is acknowledged, so a route cut short is not counted.
+    unsigned taken = 0;
+    unsigned total = 0;
+};
+
+// Sends data of kind over port. Ends on the first of: all taken, a product
+// not of these receivers, the link stopped (silence for kSilenceLimit, a
+// packet NAKed more than kResendsOnNak times, Escape, hang-up), a signal
+// (Terminated out of the console's wait, caught here so the count is
+// told; the caller ends the program by it).
+UploadEnding uploadToGps(platform::Console& console, const platform::Clock& clock,
+                         platform::SerialPort& port, UploadKind kind, const UploadData& data,
+                         UploadReport& report);
+
+// "the GPS took 212 of 300 waypoints", "product 77 is not a receiver these
+// uploads are for", ...: the words after "plotkeep: upload: ", nothing for
+// a whole upload.
+std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding& ending);
+
+struct RouteDownload {
+    UploadEnding ending;  // taken: route packets received, total: announced
+    std::vector<UploadRoute> routes;
+};
+
+// The receiver's routes, point after point; a point before any header is
+// passed over.
+RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
+                             platform::SerialPort& port, UploadReport& report);
+
+}  // namespace plotkeep::gps

@@ -1,0 +1,248 @@
+// The upload and the route download through the real termios port over a
+// pseudo-terminal, with the simulated receiver on the other side: what it
+// takes, what it gives back, and how an upload ends when the receiver
+// stops taking.
+
+#include "gps/upload.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download_test_support.h"
+#include "platform/termios_serial_port.h"
+#include "sim/receiver.h"
+
+namespace plotkeep::gps {
+namespace {
+
+using namespace testkit;
+using plotkeep::testing::readFile;
+using sim::ReceiverOptions;
+
+constexpr std::int32_t kAllDle = 0x10101010;
+
+class CountingReport : public UploadReport {
+public:
+    void progress(unsigned taken, unsigned of) override {
+        last = taken;
+        total = of;
+    }
+    unsigned last = 0;
+    unsigned total = 0;
+};
+
+// Waypoints whose positions are 0x10 bytes, four of them in each, and whose
+// packets' checksums vary through every value.
+std::vector<UploadWaypoint> stuffedWaypoints(std::size_t count) {
+    std::vector<UploadWaypoint> waypoints;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string id = "WP" + std::to_string(1000 + i).substr(1);
+        id.resize(kIdentifierLength, ' ');
+        std::string comment = "POINT " + std::to_string(i) + " -";
+        comment.resize(kCommentLength, ' ');
+        std::int32_t offset = static_cast<std::int32_t>(i) << 24;
+        waypoints.push_back({id, i % 2 ? kAllDle : kAllDle + offset, -kAllDle, comment});
+    }
+    return waypoints;
+}
+
+sim::Waypoint simWaypointOf(const UploadWaypoint& w) {
+    return {w.identifier, w.latitude, w.longitude, 0, w.comment};
+}
+
+std::vector<UploadTrackPoint> uploadTrackOf(const std::vector<sim::TrackPoint>& points) {
+    std::vector<UploadTrackPoint> track;
+    for (const sim::TrackPoint& p : points)
+        track.push_back({p.latitude, p.longitude, p.time, p.newTrack});
+    return track;
+}
+
+std::vector<UploadRoute> someRoutes() {
+    std::vector<UploadWaypoint> points = stuffedWaypoints(9);
+    std::string comment = "TO THE LAKE";
+    comment.resize(kRouteCommentLength, ' ');
+    std::string other(kRouteCommentLength, ' ');
+    return {{1, comment, {points.begin(), points.begin() + 5}},
+            {16, other, {points.begin() + 5, points.end()}}};
+}
+
+class UploadOverPty : public DownloadOverPty {
+protected:
+    UploadEnding upload(UploadKind kind, const UploadData& data) {
+        std::unique_ptr<platform::SerialPort> port =
+            ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
+        UploadEnding ending = uploadToGps(*console, clock, *port, kind, data, report);
+        port.reset();
+        receiver->serviceUntilQuiet();
+        return ending;
+    }
+
+    RouteDownload routesBack() {
+        std::unique_ptr<platform::SerialPort> port =
+            ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
+        RouteDownload routes = downloadRoutes(*console, clock, *port, report);
+        port.reset();
+        receiver->serviceUntilQuiet();
+        return routes;
+    }
+
+    CountingReport report;
+};
+
+TEST_F(UploadOverPty, WaypointsComeBackAsTheyWent) {
+    UploadData data;
+    data.waypoints = stuffedWaypoints(40);
+    std::vector<sim::Waypoint> expected;
+    for (const UploadWaypoint& w : data.waypoints) expected.push_back(simWaypointOf(w));
+
+    // What a receiver that held them all along gives in a download.
+    ReceiverOptions holding;
+    holding.waypoints = expected;
+    startReceiver(holding);
+    download('1', "HELD.WPT");
+
+    startReceiver(ReceiverOptions{});
+    UploadEnding ending = upload(UploadKind::waypoints, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+    EXPECT_EQ(ending.taken, 40u);
+    EXPECT_EQ(report.last, 40u);
+    EXPECT_EQ(receiver->waypoints(), expected);
+    EXPECT_EQ(receiver->uploadsTaken(), 1);
+    EXPECT_TRUE(receiver->problems().empty());
+    download('1', "BACK.WPT");
+    EXPECT_EQ(readFile("BACK.WPT"), readFile("HELD.WPT"));
+}
+
+TEST_F(UploadOverPty, TrackComesBackByteForByte) {
+    std::vector<sim::TrackPoint> points = sim::stuffedTrack(60, 7);
+    UploadData data;
+    data.track = uploadTrackOf(points);
+    startReceiver(ReceiverOptions{});
+    UploadEnding ending = upload(UploadKind::track, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+    EXPECT_EQ(receiver->track(), points);
+    download('2', "BACK.PLK");
+    EXPECT_EQ(readFile("BACK.PLK"), plkOf(points));
+}
+
+TEST_F(UploadOverPty, RoutesComeBackWithNumbersOrderAndPoints) {
+    for (unsigned product : {41u, 13u}) {
+        SCOPED_TRACE(product);
+        ReceiverOptions options;
+        options.productId = static_cast<std::uint16_t>(product);
+        startReceiver(options);
+        UploadData data;
+        data.routes = someRoutes();
+        UploadEnding ending = upload(UploadKind::routes, data);
+        EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+        EXPECT_EQ(ending.taken, 2u);
+        EXPECT_EQ(report.total, 11u);  // headers and points
+        RouteDownload back = routesBack();
+        EXPECT_EQ(back.ending.kind, UploadEnding::Kind::whole);
+        std::vector<UploadRoute> expected = data.routes;
+        // The GPS 75's header has no comment.
+        if (product == 13)
+            for (UploadRoute& route : expected) route.comment.assign(kRouteCommentLength, ' ');
+        EXPECT_EQ(back.routes, expected);
+    }
+}
+
+TEST_F(UploadOverPty, ANakedPacketIsSentAgain) {
+    ReceiverOptions options;
+    options.nakPackets = {3, 4, 9};  // host packets: request, ACK, records, data...
+    startReceiver(options);
+    UploadData data;
+    data.waypoints = stuffedWaypoints(10);
+    UploadEnding ending = upload(UploadKind::waypoints, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+    EXPECT_EQ(receiver->waypoints().size(), 10u);
+    EXPECT_EQ(receiver->naksSent(), 3);
+    EXPECT_EQ(receiver->resendsReceived(), 3);
+}
+
+TEST_F(UploadOverPty, APacketNakedMoreThanThreeTimesEndsWithTheCount) {
+    ReceiverOptions options;
+    options.nakFrom = 9;  // the sixth waypoint and every packet after it
+    startReceiver(options);
+    UploadData data;
+    data.waypoints = stuffedWaypoints(10);
+    UploadEnding ending = upload(UploadKind::waypoints, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::stopped);
+    EXPECT_EQ(ending.reason, LinkStopped::Reason::transmissionError);
+    EXPECT_EQ(ending.taken, 5u);
+    EXPECT_EQ(receiver->naksSent(), 1 + kResendsOnNak);
+    EXPECT_EQ(uploadFailureText(UploadKind::waypoints, ending),
+              "the GPS took 5 of 10 waypoints");
+}
+
+// The receiver stops answering, goes away, or the program is told to end:
+// each ends the upload with the count of what was taken.
+TEST_F(UploadOverPty, AnUploadCutShortTellsWhatWasTaken) {
+    using Receiver = void (*)(ReceiverOptions&);
+    using Host = void (*)(sim::SimConsole&);
+    struct Case {
+        const char* name;
+        Receiver receiver;
+        Host host;
+        UploadEnding::Kind kind;
+        LinkStopped::Reason reason;
+    };
+    Receiver answering = [](ReceiverOptions&) {};
+    Host waiting = [](sim::SimConsole&) {};
+    const Case cases[] = {
+        {"silence", [](ReceiverOptions& o) { o.silentAfter = 7; }, waiting,
+         UploadEnding::Kind::stopped, LinkStopped::Reason::noAnswer},
+        {"hang-up", [](ReceiverOptions& o) { o.hangUpAfter = 7; }, waiting,
+         UploadEnding::Kind::stopped, LinkStopped::Reason::hungUp},
+        {"SIGTERM", answering, [](sim::SimConsole& c) { c.signalAfter(7, SIGTERM); },
+         UploadEnding::Kind::terminated, {}},
+        {"Ctrl-C", answering, [](sim::SimConsole& c) { c.signalAfter(7, SIGINT); },
+         UploadEnding::Kind::terminated, {}},
+        {"Escape", answering, [](sim::SimConsole& c) { c.pressEscapeAfter(7); },
+         UploadEnding::Kind::stopped, LinkStopped::Reason::aborted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverOptions options;
+        c.receiver(options);
+        startReceiver(options);
+        c.host(*console);
+        UploadData data;
+        data.waypoints = stuffedWaypoints(30);
+        auto start = clock.now();
+        UploadEnding ending = upload(UploadKind::waypoints, data);
+        EXPECT_EQ(ending.kind, c.kind);
+        if (c.kind == UploadEnding::Kind::stopped) {
+            EXPECT_EQ(ending.reason, c.reason);
+        }
+        EXPECT_LE(ending.taken, 7u);
+        EXPECT_GE(ending.taken, 6u);
+        EXPECT_LE(clock.now() - start, kSilenceLimit);
+        EXPECT_EQ(uploadFailureText(UploadKind::waypoints, ending),
+                  "the GPS took " + std::to_string(ending.taken) + " of 30 waypoints");
+        // Nothing is kept of an upload that did not close.
+        EXPECT_TRUE(receiver->waypoints().empty());
+    }
+}
+
+TEST_F(UploadOverPty, AProductOfOtherDataTypesIsRefusedByItsId) {
+    ReceiverOptions options;
+    options.productId = 77;
+    startReceiver(options);
+    UploadData data;
+    data.routes = someRoutes();
+    UploadEnding ending = upload(UploadKind::routes, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::foreignProduct);
+    EXPECT_EQ(ending.productId, 77u);
+    EXPECT_EQ(receiver->dataPacketsTaken(), 0u);
+    EXPECT_EQ(uploadFailureText(UploadKind::routes, ending),
+              "the GPS is product 77, which takes other data types than products 13 and 41");
+}
+
+}  // namespace
+}  // namespace plotkeep::gps
