@@ -80,8 +80,8 @@ const MidLineCase kMidLineCases[] = {
     {"LfOfLfCrIsInside", "$GPRMC\n", true},
     {"WholeLineEndIsBetween", "$GPRMC\r\n", false},
     {"NulsAloneAreBetween", std::string("\0\0", 2), false},
-    {"RestOfAnOverLongLineIsInside", std::string(LineReader::kMaxLine + 9, 'n'), true},
-    {"EndOfAnOverLongLineIsBetween", std::string(LineReader::kMaxLine + 9, 'n') + "\n\r",
+    {"RestOfAnOverLongLineIsInside", std::string(platform::kMaxLineLength + 9, 'n'), true},
+    {"EndOfAnOverLongLineIsBetween", std::string(platform::kMaxLineLength + 9, 'n') + "\n\r",
      false},
 };
 
