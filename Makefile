@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # libFuzzer.
 CLANG ?= clang++-14
 FUZZ_SECONDS ?= 60
+# WERROR=ON makes every warning an error (CI builds so).
+WERROR ?= OFF
 # Reports name functions and lines when the symbolizer is found.
 SYMBOLIZER = $(firstword $(wildcard /usr/lib/llvm-14/bin/llvm-symbolizer))
 ifneq ($(SYMBOLIZER),)
@@ -15,7 +17,7 @@ endif
 .PHONY: configure build run test bench sanitize fuzz-build fuzz clean
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOTKEEP_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -38,7 +40,7 @@ bench: build
 SANITIZER_LOG = $(CURDIR)/build-asan/sanitizer-report
 sanitize:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(CLANG) \
-	    -DPLOTKEEP_SANITIZE=ON -DPLOTKEEP_BENCH=OFF
+	    -DPLOTKEEP_SANITIZE=ON -DPLOTKEEP_BENCH=OFF -DPLOTKEEP_WERROR=$(WERROR)
 	cmake --build build-asan -j $(JOBS)
 	tests/install-peers
 	rm -f $(SANITIZER_LOG).*
@@ -51,7 +53,7 @@ sanitize:
 
 fuzz-build:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANG) \
-	    -DPLOTKEEP_FUZZ=ON -DPLOTKEEP_TESTS=OFF -DPLOTKEEP_BENCH=OFF
+	    -DPLOTKEEP_FUZZ=ON -DPLOTKEEP_TESTS=OFF -DPLOTKEEP_BENCH=OFF -DPLOTKEEP_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS, all at once.

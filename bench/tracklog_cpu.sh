@@ -5,9 +5,12 @@
 #
 #   bench/tracklog_cpu.sh [--tsv] [seconds] [bytes a piece]
 #
-# Prints the CPU seconds (user + system) the program used while logging,
-# the percentage of one CPU, its wake-ups and the sets saved. It should be
-# well under 1 %. With --tsv, one row of bench/run's report instead.
+# Prints the CPU seconds the program used while logging, the percentage of
+# one CPU, its wake-ups (the times it blocked and woke again, from
+# voluntary_ctxt_switches; preemptions are not counted) in all and a
+# second, and the sets saved. It should stay under 0.2 % and 60 wake-ups a
+# second with one byte a piece. With --tsv, one row of bench/run's report
+# instead.
 # Fails when it cannot measure: no tmux, no build, or a
 # program that cannot open the port.
 
@@ -79,12 +82,20 @@ wait_for 'Interval:' || fail "no interval menu"
 tmux_ send-keys -l 1
 wait_for 'Packets saved' || fail "logging did not start"
 
-cpu_ticks() {
-    [ -r "/proc/$pid/stat" ] || return 1
-    sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
-}
+# Nanoseconds on a CPU from schedstat, where the kernel keeps them; else
+# utime + stime in clock ticks, which at 100 Hz are too coarse for a
+# fraction of a percent.
+if [ -r "/proc/$pid/schedstat" ]; then
+    cpu_ticks() { awk '{ print $1 }' "/proc/$pid/schedstat" 2>/dev/null | grep .; }
+    ticks=1000000000
+else
+    cpu_ticks() {
+        [ -r "/proc/$pid/stat" ] || return 1
+        sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
+    }
+fi
 wakeups() {
-    awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/status"
+    awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status"
 }
 
 before=$(cpu_ticks) || fail "cannot read /proc/$pid/stat"
@@ -101,10 +112,10 @@ awk -v used=$((after - before)) -v hz="$ticks" -v s="$seconds" -v piece="$piece"
     -v woke=$((woke_after - woke_before)) -v sets="$sets" -v shown="$shown" -v tsv="$tsv" 'BEGIN {
     cpu = used / hz
     if (tsv) {
-        printf "tracklog 4800 Bd, program\t%.2f %% CPU\t%d\t-\t-\t-\t-\t-\t-\t%d B a piece, %.2f CPU s, %d wakeups, %d sets\n",
-               100 * cpu / s, s, piece, cpu, woke, sets
+        printf "tracklog 4800 Bd, program\t%.3f %% CPU\t%d\t-\t-\t-\t-\t-\t-\t%d B a piece, %.3f CPU s, %d wakeups (%.1f/s), %d sets\n",
+               100 * cpu / s, s, piece, cpu, woke, woke / s, sets
         exit
     }
-    printf "tracklog for %d s at 4800 baud, %d byte(s) a piece: %.2f CPU seconds (%.2f %%), %d wakeups, %d sets (%s)\n",
-           s, piece, cpu, 100 * cpu / s, woke, sets, shown
+    printf "tracklog for %d s at 4800 baud, %d byte(s) a piece: %.3f CPU seconds (%.3f %%), %d wakeups (%.1f a second), %d sets (%s)\n",
+           s, piece, cpu, 100 * cpu / s, woke, woke / s, sets, shown
 }'

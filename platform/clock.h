@@ -21,14 +21,4 @@ public:
     time_point now() const override { return std::chrono::steady_clock::now(); }
 };
 
-// A clock for tests, moved by hand.
-class FakeClock final : public Clock {
-public:
-    time_point now() const override { return now_; }
-    void advance(duration by) { now_ += by; }
-
-private:
-    time_point now_{};
-};
-
 }  // namespace plotkeep::platform

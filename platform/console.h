@@ -55,6 +55,11 @@ public:
     // has passed. The screen is brought up to date before it waits. Callers
     // take what the port holds before they wait again.
     virtual Wake waitForInput(SerialPort& port, Clock::duration limit) = 0;
+    // Blocks until a key is pressed or limit has passed, watching keys and
+    // signals only: bytes that come meanwhile wait in the kernel. So the
+    // rest of a line that comes a byte at a time is gathered in one wake-up
+    // rather than one a byte. Wake::key or Wake::timeout.
+    virtual Wake waitForKey(Clock::duration limit) = 0;
 
 protected:
     // Called after every change of the screen model.

@@ -30,6 +30,12 @@ void PlainConsole::checkEnd() const {
 void PlainConsole::endAfter(Clock::duration length) { end_ = Steady::now() + length; }
 
 Wake PlainConsole::waitForInput(SerialPort& port, Clock::duration limit) {
+    return wait(port.waitHandle(), limit);
+}
+
+Wake PlainConsole::waitForKey(Clock::duration limit) { return wait(-1, limit); }
+
+Wake PlainConsole::wait(int portFd, Clock::duration limit) {
     using namespace std::chrono;
     const bool limited = limit != kNoLimit;
     const auto deadline = limited ? Steady::now() + limit : Steady::time_point::max();
@@ -46,7 +52,7 @@ Wake PlainConsole::waitForInput(SerialPort& port, Clock::duration limit) {
             timeoutMs = static_cast<int>(
                 std::clamp<long long>(ceil<milliseconds>(until - now).count(), 0, 1LL << 30));
         }
-        pollfd fds[] = {{signals_.fd(), POLLIN, 0}, {port.waitHandle(), POLLIN, 0}};
+        pollfd fds[] = {{signals_.fd(), POLLIN, 0}, {portFd, POLLIN, 0}};
         int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
         if (ready > 0 && fds[1].revents != 0) return Wake::port;

@@ -34,6 +34,8 @@ public:
     void beep() override {}
     void takeSignals() override;
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
+    // No key can come: waits out the limit, taking the signals.
+    Wake waitForKey(Clock::duration limit) override;
 
     // From now on, once length has passed, the next wait or look at the
     // keys throws TimeLimitReached.
@@ -44,6 +46,8 @@ public:
 private:
     using Steady = std::chrono::steady_clock;
     void checkEnd() const;
+    // Waits for bytes on portFd (none when -1), a signal or the limit.
+    Wake wait(int portFd, Clock::duration limit);
 
     SignalWatch signals_;
     std::optional<Steady::time_point> end_;

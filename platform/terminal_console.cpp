@@ -421,6 +421,12 @@ std::optional<Key> TerminalConsole::pollKey() {
 }
 
 Wake TerminalConsole::waitForInput(SerialPort& port, Clock::duration limit) {
+    return wait(port.waitHandle(), limit);
+}
+
+Wake TerminalConsole::waitForKey(Clock::duration limit) { return wait(-1, limit); }
+
+Wake TerminalConsole::wait(int portFd, Clock::duration limit) {
     using namespace std::chrono;
     const bool limited = limit != kNoLimit;
     const auto deadline = limited ? PaintClock::now() + limit : PaintClock::time_point::max();
@@ -437,7 +443,7 @@ Wake TerminalConsole::waitForInput(SerialPort& port, Clock::duration limit) {
             timeoutMs =
                 static_cast<int>(std::min<long long>(ceil<milliseconds>(left).count(), 1LL << 30));
         }
-        if (impl_->waitForInput(port.waitHandle(), timeoutMs)) return Wake::port;
+        if (impl_->waitForInput(portFd, timeoutMs)) return Wake::port;
     }
 }
 

@@ -33,11 +33,15 @@ public:
     void beep() override;
     void takeSignals() override;
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
+    Wake waitForKey(Clock::duration limit) override;
 
 protected:
     void screenChanged() override;
 
 private:
+    // Waits for a key, bytes on portFd (none when -1) or the limit.
+    Wake wait(int portFd, Clock::duration limit);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

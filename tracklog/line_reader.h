@@ -35,6 +35,13 @@ public:
 
     const std::string& line() const { return line_; }
 
+    // True when the bytes taken so far stop inside a line: part of one, the
+    // rest of an over-long one, or the first byte of a CR LF or LF CR pair.
+    // More of it is surely on its way.
+    bool midLine() const {
+        return (!complete_ && !line_.empty()) || skipping_ || partner_ != 0;
+    }
+
 private:
     std::string line_;
     bool complete_ = false;  // line_ was handed over; the next byte starts anew

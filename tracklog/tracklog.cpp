@@ -50,6 +50,14 @@ bool stopPressed(Console& console) {
 // this long without one, it is not sending NMEA at all.
 constexpr Clock::duration kSilenceLimit = 5s;
 
+// A UART without a FIFO hands over each character as it comes, some 2 ms
+// apart at 4800 baud; woken for each, the log would wake 480 times a second.
+// So once a read stops inside a line, the rest of it is let gather this
+// long (about ten characters) with only the keys and the signals watched,
+// then read at once: a few wake-ups a line, and X is still seen the moment
+// it is pressed.
+constexpr Clock::duration kGatherTime = 20ms;
+
 // The lines the receiver sends. While a line is awaited the keyboard is
 // watched too, so X stops a log whose receiver has gone silent.
 //
@@ -89,14 +97,19 @@ public:
             if (got > 0) {
                 pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
                 if (frames_.feed(pending_) > 0) framesSinceSentence_ = true;
+                flowing_ = true;
                 continue;
             }
             // Bytes that never make a sentence (noise, frames) wake the
             // wait too, so the limit is looked at before every wait.
             checkSilence();
-            if (console_.waitForInput(port_, waitLimit()) == platform::Wake::key &&
-                stopPressed(console_))
-                return std::nullopt;
+            // Gathering only while bytes come: a line that stops half way
+            // (a receiver unplugged mid-sentence) is waited for on the port.
+            const bool gather = flowing_ && reader_.midLine();
+            flowing_ = false;
+            const platform::Wake wake = gather ? console_.waitForKey(kGatherTime)
+                                               : console_.waitForInput(port_, waitLimit());
+            if (wake == platform::Wake::key && stopPressed(console_)) return std::nullopt;
         }
     }
 
@@ -141,6 +154,7 @@ private:
     std::span<const std::uint8_t> pending_;
     Clock::time_point lastSentence_;
     bool framesSinceSentence_ = false;
+    bool flowing_ = false;  // the last read brought bytes
     Hint hint_ = Hint::none;
     bool hungUp_ = false;
 };

@@ -79,8 +79,8 @@ private:
 // one fake line for both ports, and a clock that the line's events move.
 struct FakeDevices {
     platform::FakeClock clock;
-    platform::FakeConsole console;
     platform::FakeSerialPorts ports{&clock};
+    platform::FakeConsole console{ports.line()};
     platform::Devices devices{console, ports, clock};
 };
 

@@ -34,6 +34,8 @@ constexpr std::string_view kMessages[] = {text::kDownloadComplete, text::kImprop
 // is on the screen; a key asked for at any other time ends the script.
 class ClosingConsole : public platform::FakeConsole {
 public:
+    using FakeConsole::FakeConsole;
+
     platform::Key readKey() override {
         if (!keysLeft() && !closingKeyGiven && shownMessage()) {
             closingKeyGiven = true;
@@ -98,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto gap = std::chrono::milliseconds(100) * (data[1] % 128);
     const std::string target = choice == '1' ? "out.wpt" : choice == '2' ? "out.plk" : "out.trk";
 
-    ClosingConsole console;
     platform::FakeClock clock;
     platform::FakeSerialPorts ports{&clock};
+    ClosingConsole console{ports.line()};
     platform::Devices devices{console, ports, clock};
     console.type(std::string(1, choice) + target + "\r");
     fuzz::arriveInPieces(ports.line(), fuzz::bytesOf(data + 2, size - 2), gap);

@@ -60,7 +60,7 @@ std::string frameOf(std::string_view bytes) {
     char id = bytes.empty() || bytes[0] == kDle || bytes[0] == kEtx ? 0x11 : bytes[0];
     std::string_view data = bytes.substr(bytes.empty() ? 0 : 1, 255);
     std::string frame{kDle, id};
-    unsigned sum = static_cast<unsigned char>(id) + data.size();
+    unsigned sum = static_cast<unsigned char>(id) + static_cast<unsigned>(data.size());
     auto put = [&](char byte) {
         frame.push_back(byte);
         if (byte == kDle) frame.push_back(kDle);

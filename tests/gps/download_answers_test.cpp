@@ -37,6 +37,7 @@ std::string frame(std::uint8_t id, std::vector<std::uint8_t> data) {
 // The closing message's key: given once the typed keys are used up.
 class ClosingKeyConsole : public platform::FakeConsole {
 public:
+    using FakeConsole::FakeConsole;
     platform::Key readKey() override {
         if (!keysLeft() && !given_) {
             given_ = true;
@@ -75,10 +76,10 @@ protected:
     }
 
     TempDir dir;
-    ClosingKeyConsole console;
     platform::FakeClock clock;
     platform::FakeSerialPorts ports{&clock};
     platform::FakeLine& line = ports.line();
+    ClosingKeyConsole console{line};
 };
 
 // A device that keeps sending frames of another protocol, damaged ones

@@ -38,7 +38,7 @@ protected:
     platform::FakeClock clock;
     platform::FakeSerialPorts ports{&clock};
     platform::FakeLine& line = ports.line();
-    platform::FakeConsole console;
+    platform::FakeConsole console{line};
     std::unique_ptr<platform::SerialPort> port =
         ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
     GarminLink link{*port, console, clock};

@@ -68,7 +68,7 @@ protected:
         line.arrive("\r\n" + burst(0));
         for (int n = 1; n <= seconds; ++n) line.arrive(burst(n), 1s);
         line.press("X", 1s);
-        FakeConsole console;
+        FakeConsole console{line};
         platform::Devices devices{console, *ports, clock};
         console.type(name + "\r1");
         try {

@@ -63,6 +63,43 @@ TEST_P(LineReaderCases, GivesTheLines) {
 INSTANTIATE_TEST_SUITE_P(LineReader, LineReaderCases, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Where the bytes taken so far stop: inside a line, whose rest is surely
+// coming, or between two lines.
+struct MidLineCase {
+    const char* name;
+    std::string bytes;
+    bool midLine;
+};
+
+void PrintTo(const MidLineCase& c, std::ostream* os) { *os << c.name; }
+
+const MidLineCase kMidLineCases[] = {
+    {"NothingTakenIsBetweenLines", "", false},
+    {"PartOfALineIsInside", "$GPR", true},
+    {"CrOfCrLfIsInside", "$GPRMC\r", true},
+    {"LfOfLfCrIsInside", "$GPRMC\n", true},
+    {"WholeLineEndIsBetween", "$GPRMC\r\n", false},
+    {"NulsAloneAreBetween", std::string("\0\0", 2), false},
+    {"RestOfAnOverLongLineIsInside", std::string(platform::kMaxLineLength + 9, 'n'), true},
+    {"EndOfAnOverLongLineIsBetween", std::string(platform::kMaxLineLength + 9, 'n') + "\n\r",
+     false},
+};
+
+class LineReaderMidLine : public ::testing::TestWithParam<MidLineCase> {};
+
+TEST_P(LineReaderMidLine, TellsWhetherALineIsUnfinished) {
+    const MidLineCase& c = GetParam();
+    LineReader reader;
+    std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                        c.bytes.size());
+    while (reader.take(input)) {
+    }
+    EXPECT_EQ(reader.midLine(), c.midLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineReader, LineReaderMidLine, ::testing::ValuesIn(kMidLineCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(LineReader, LineOfExactlyTheLimitIsWhole) {
     std::string full(platform::kMaxLineLength, 'a');
     EXPECT_EQ(linesOf(full + "\r\nb\r"), (std::vector<std::string>{full, "b"}));

@@ -69,8 +69,8 @@ protected:
 
     TempDir dir;
     FakeClock clock;
-    FakeConsole console;
     FakeSerialPorts ports{&clock};
+    FakeConsole console{ports.line()};
     platform::Devices devices{console, ports, clock};
     formats::Settings settings = formats::defaultSettings();
 };
@@ -269,6 +269,80 @@ TEST_F(Tracklog, XStopsTheLogWhileTheReceiverIsSilent) {
     EXPECT_EQ(line().closed(), 1);
 }
 
+// A UART without a FIFO: each byte on its own, 2 ms apart (4800 baud), the
+// first one after first. Returns the time from the first byte to the last.
+Clock::duration arriveByteByByte(FakeLine& line, std::string_view bytes, Clock::duration first) {
+    for (char c : bytes) {
+        line.arrive(std::string(1, c), first);
+        first = 2ms;
+    }
+    return 2ms * (bytes.size() - 1);
+}
+
+// Counts the waits of the program, of both kinds.
+class CountingConsole final : public FakeConsole {
+public:
+    using FakeConsole::FakeConsole;
+    platform::Wake waitForInput(platform::SerialPort& port, Clock::duration limit) override {
+        ++waits;
+        return FakeConsole::waitForInput(port, limit);
+    }
+    platform::Wake waitForKey(Clock::duration limit) override {
+        ++waits;
+        return FakeConsole::waitForKey(limit);
+    }
+    int waits = 0;
+};
+
+// The rest of a line is gathered rather than waited for byte by byte; no
+// line is split or lost on the way.
+TEST_F(Tracklog, BytesOneAtATimeGiveWholeSetsInFewWaits) {
+    // A burst starts every second.
+    std::string sent = "\r\n";
+    Clock::duration sending = arriveByteByByte(line(), sent, {});
+    for (int n = 1; n <= 6; ++n) {
+        sending = arriveByteByByte(line(), burst(n), 1s - sending);
+        sent += burst(n);
+    }
+    line().press("x", 1s);
+    CountingConsole counting{line()};
+    platform::Devices countingDevices{counting, ports, clock};
+    counting.type("log.nme\r1");
+    realtimeTracklog(countingDevices, settings);
+    EXPECT_EQ(log(), set(rmc(2), gll(1), rmz(1)) + set(rmc(4), gll(3), rmz(3)) +
+                         set(rmc(6), gll(5), rmz(5)));
+    // Some ten bytes a wait, not one.
+    EXPECT_LT(counting.waits, static_cast<int>(sent.size()) / 5);
+}
+
+// X is watched while the rest of a line gathers: it stops the log at once,
+// not at the line's end.
+TEST_F(Tracklog, XInTheMiddleOfALineStopsTheLogAtOnce) {
+    line().arrive("\r\n" + burst(1));
+    line().arrive(burst(2), 1s);
+    line().arrive(burst(3), 1s);
+    // A line that has not ended when X is pressed, 5 ms after its last byte.
+    const Clock::duration lastByte = 3s + arriveByteByByte(line(), rmc(4), 1s);
+    line().press("X", 5ms);
+    const Clock::time_point start = clock.now();
+    run();
+    EXPECT_EQ(log(), set(rmc(3), gll(2), rmz(2)));
+    EXPECT_EQ(clock.now() - start, lastByte + 5ms);
+}
+
+// Gathering goes on only while bytes come: a receiver that stops half way
+// through a line is waited for on the port, not every 20 ms.
+TEST_F(Tracklog, LineThatStopsHalfWayIsWaitedForWithoutWakingUp) {
+    line().arrive("\r\n");
+    arriveByteByByte(line(), rmc(1), 1s);
+    line().press("X", 1h);
+    CountingConsole counting{line()};
+    platform::Devices countingDevices{counting, ports, clock};
+    counting.type("log.nme\r1");
+    realtimeTracklog(countingDevices, settings);
+    EXPECT_LT(counting.waits, static_cast<int>(rmc(1).size()) / 5 + 5);
+}
+
 TEST_F(Tracklog, OtherKeysWhileLoggingAreIgnored) {
     line().arrive("\r\n" + burst(1));
     line().press("a", 1s);
@@ -314,12 +388,13 @@ TEST_F(Tracklog, HangUpMessageLeadsBackToTheMainMenu) {
     line().hangUp(1s);
     class ReadingConsole final : public FakeConsole {
     public:
+        using FakeConsole::FakeConsole;
         // The key after the message comes once the program waits for it.
         Key readKey() override {
             if (!keysLeft() && screen().rowText(20).starts_with("GPS gone: ")) type(" 5");
             return FakeConsole::readKey();
         }
-    } reader;
+    } reader{line()};
     reader.type("2log.nme\r1");
     platform::Devices readerDevices{reader, ports, clock};
     shell::runProgram(readerDevices);

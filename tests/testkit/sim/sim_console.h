@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_console.h"
 #include "sim/receiver.h"
 

@@ -2,6 +2,9 @@
 // A console for tests: keys come from a script, the screen is read back row
 // by row, beeps are counted. When the script runs out, readKey throws
 // ScriptEnded, so a test that forgets a key fails instead of hanging.
+//
+// A console for an activity on the serial line is given that line (a
+// FakeLine, made by FakeSerialPorts): its waits play the line's script.
 
 #include <deque>
 #include <stdexcept>
@@ -16,8 +19,15 @@ struct ScriptEnded : std::runtime_error {
     ScriptEnded() : std::runtime_error("the key script has run out") {}
 };
 
+class FakeLine;
+
 class FakeConsole : public Console {
 public:
+    FakeConsole() = default;
+    // The waits for input play the events of line, which must outlive the
+    // console.
+    explicit FakeConsole(FakeLine& line) : line_(&line) {}
+
     // Each character becomes one ordinary key.
     void type(std::string_view keys);
     void press(Key key) { keys_.push_back({key, false}); }
@@ -31,9 +41,12 @@ public:
     void beep() override { ++beeps_; }
     void takeSignals() override { ++signalChecks_; }
     void dropTypeAhead() override;
-    // A scripted key comes first; otherwise a FakeSerialPort plays the next
-    // event of its line. With nothing left to happen, ScriptEnded.
+    // A scripted key comes first; otherwise the line plays its next event.
+    // With nothing left to happen (or no line), ScriptEnded.
     Wake waitForInput(SerialPort& port, Clock::duration limit) override;
+    // A scripted key comes first; otherwise the line plays every event of
+    // the next limit: bytes are held for the next read, a key ends the wait.
+    Wake waitForKey(Clock::duration limit) override;
 
     int beeps() const { return beeps_; }
     // How often an activity let signals through while it worked.
@@ -51,6 +64,7 @@ private:
         Key key;
         bool typedAhead;
     };
+    FakeLine* line_ = nullptr;
     std::deque<Scripted> keys_;
     int beeps_ = 0;
     int dropped_ = 0;

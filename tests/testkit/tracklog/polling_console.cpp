@@ -56,4 +56,13 @@ Wake PollingConsole::waitForInput(platform::SerialPort& port, platform::Clock::d
     return Wake::timeout;
 }
 
+Wake PollingConsole::waitForKey(platform::Clock::duration limit) {
+    ++waits_;
+    if (typeDueKeys() || keysLeft()) return Wake::key;
+    Steady::time_point until = Steady::now() + limit;
+    if (!timed_.empty() && timed_.front().at < until) until = timed_.front().at;
+    std::this_thread::sleep_until(until);
+    return typeDueKeys() ? Wake::key : Wake::timeout;
+}
+
 }  // namespace plotkeep::tracklog

@@ -31,6 +31,8 @@ public:
     std::optional<platform::Key> pollKey() override;
     platform::Wake waitForInput(platform::SerialPort& port,
                                 platform::Clock::duration limit) override;
+    // Sleeps until the next key is due or limit has passed.
+    platform::Wake waitForKey(platform::Clock::duration limit) override;
 
     // How many times the program waited.
     long waits() const { return waits_; }

@@ -31,11 +31,16 @@ std::optional<Key> FakeConsole::pollKey() {
     return readKey();
 }
 
-Wake FakeConsole::waitForInput(SerialPort& port, Clock::duration limit) {
+Wake FakeConsole::waitForInput(SerialPort&, Clock::duration limit) {
     if (!keys_.empty()) return Wake::key;
-    if (auto* fake = dynamic_cast<FakeSerialPort*>(&port))
-        if (std::optional<Wake> wake = fake->passTime(*this, limit)) return *wake;
+    if (line_ != nullptr)
+        if (std::optional<Wake> wake = line_->passTime(*this, limit)) return *wake;
     throw ScriptEnded();
+}
+
+Wake FakeConsole::waitForKey(Clock::duration limit) {
+    if (!keys_.empty()) return Wake::key;
+    return line_ != nullptr ? line_->gather(*this, limit) : Wake::timeout;
 }
 
 std::string FakeConsole::row(int r) const {

@@ -3,7 +3,9 @@
 // program waits: bytes arriving after a delay, keys pressed at that moment,
 // a hang-up. Each wait of the program (FakeConsole::waitForInput) plays the
 // next event and moves the fake clock by its delay, so a test of timing
-// never sleeps. What the program writes is recorded.
+// never sleeps; a wait for keys alone (FakeConsole::waitForKey) plays what
+// happens in its time. What the program writes is recorded. The console
+// is given the line: FakeConsole console{ports.line()}.
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/fake_clock.h"
 #include "platform/serial_port.h"
 
 namespace plotkeep::platform {
@@ -43,6 +45,7 @@ public:
     std::optional<PortChoice> choice() const { return choice_; }
 
 private:
+    friend class FakeConsole;
     friend class FakeSerialPort;
     friend class FakeSerialPorts;
     struct Event {
@@ -55,6 +58,9 @@ private:
     // Plays the next event if its delay fits in limit; nothing when the
     // script is used up.
     std::optional<Wake> passTime(FakeConsole& console, Clock::duration limit);
+    // Plays the events of the next limit, up to a key; the bytes wait for
+    // the next read. Wake::key or Wake::timeout.
+    Wake gather(FakeConsole& console, Clock::duration limit);
 
     FakeClock* clock_;
     std::deque<Event> events_;
@@ -75,10 +81,6 @@ public:
     void write(std::span<const std::uint8_t> bytes) override;
     std::size_t readAvailable(std::span<std::uint8_t> into) override;
     int waitHandle() const override { return -1; }
-
-    std::optional<Wake> passTime(FakeConsole& console, Clock::duration limit) {
-        return line_->passTime(console, limit);
-    }
 
 private:
     std::shared_ptr<FakeLine> line_;

@@ -37,6 +37,25 @@ std::optional<Wake> FakeLine::passTime(FakeConsole& console, Clock::duration lim
     return Wake::port;
 }
 
+Wake FakeLine::gather(FakeConsole& console, Clock::duration limit) {
+    Clock::duration left = limit;
+    while (!events_.empty() && events_.front().delay <= left) {
+        Event event = std::move(events_.front());
+        events_.pop_front();
+        left -= event.delay;
+        if (clock_) clock_->advance(event.delay);
+        if (!event.keys.empty()) {
+            console.type(event.keys);
+            return Wake::key;
+        }
+        received_ += event.bytes;
+        hungUp_ = hungUp_ || event.hangUp;
+    }
+    if (!events_.empty()) events_.front().delay -= left;
+    if (clock_) clock_->advance(left);
+    return Wake::timeout;
+}
+
 void FakeSerialPort::write(std::span<const std::uint8_t> bytes) {
     if (line_->hungUp_) throw PortHungUp("the fake line has hung up");
     line_->written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
