@@ -328,15 +328,6 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return ending;
 }
 
-// Writing into the line the receiver is on would send it the records, and
-// reading from it would wait for ever; the name may be COM1 itself, the
-// device or another link to it.
-void refuseTheOpenPort(const platform::SerialPort& port, const std::string& name) {
-    if (port.isNamedBy(name))
-        throw platform::FileError(platform::FileError::Kind::AccessFailed,
-                                  name + ": the open serial port");
-}
-
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
@@ -359,7 +350,7 @@ DownloadEnding downloadToFile(platform::Devices& devices,
                               std::unique_ptr<platform::SerialPort> port, DownloadChoice choice,
                               const std::string& target, DownloadReport& report,
                               const TrackConversion& convertTrack) {
-    refuseTheOpenPort(*port, target);
+    platform::refuseTheOpenPort(*port, target);
     if (choice != DownloadChoice::TrackPcx5)
         return receive(devices, choice, std::move(port), target,
                        platform::WriteMode::replaceWhenComplete, report);
