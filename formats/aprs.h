@@ -34,9 +34,10 @@ struct AprsFields {
 };
 
 // The fields of a track point's texts, a PointText or a PCX5 T line
-// (formats/pcx5.h): the minutes cut to two decimals.
+// (formats/pcx5.h): the minutes cut to two decimals. Inlined, as the
+// writers below are, so that the lengths of the texts stay known.
 template <class Point>
-AprsFields aprsFieldsOf(const Point& point) {
+[[gnu::always_inline]] inline AprsFields aprsFieldsOf(const Point& point) {
     return {.name = {},
             .day = point.day(),
             .hours = point.hours(),
@@ -51,7 +52,7 @@ AprsFields aprsFieldsOf(const Point& point) {
 
 // A waypoint (a PCX5 W line) is placed on the map at no time.
 template <class Waypoint>
-AprsFields aprsWaypointFieldsOf(const Waypoint& waypoint) {
+[[gnu::always_inline]] inline AprsFields aprsWaypointFieldsOf(const Waypoint& waypoint) {
     AprsFields fields = aprsFieldsOf(waypoint);
     fields.name = waypoint.identifier();
     fields.day = fields.hours = fields.minutes = "00";
