@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/jobs.h"
 #include "formats/settings_file.h"
 #include "gps/download.h"
 #include "platform/termios_serial_port.h"
@@ -55,7 +56,9 @@ Result run(std::size_t points, unsigned baud) {
     console.typeLater(" ");
 
     auto start = steady_clock::now();
-    shell::runActivity(console, [&] { gps::downloadFromGps(devices, settings); });
+    shell::runActivity(console, [&] {
+        gps::downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
+    });
     auto end = steady_clock::now();
     receiver.serviceUntilQuiet();
 

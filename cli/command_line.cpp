@@ -17,7 +17,7 @@
 #include "platform/plain_console.h"
 #include "platform/termios_serial_port.h"
 #include "plotkeep_version.h"
-#include "shell/app.h"
+#include "formats/settings_file.h"
 
 namespace plotkeep::cli {
 namespace {
@@ -121,7 +121,7 @@ formats::Settings settingsHere() {
     platform::FileIdentity identity;
     if (!platform::identityOf(std::string(formats::kSettingsFileName), identity))
         return formats::defaultSettings();
-    return shell::loadSettings();
+    return formats::loadSettings();
 }
 
 std::string portPathOf(const ParsedOptions& options) {

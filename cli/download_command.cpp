@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/texts.h"
 #include "convert/gpx.h"
+#include "convert/jobs.h"
 #include "gps/download.h"
 #include "gps/texts.h"
 #include "platform/file_error.h"
@@ -29,7 +30,8 @@ std::string lowered(std::string text) {
 gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target) {
     std::string name = lowered(target);
     bool gpx = name.ends_with(".gpx");
-    if (kind == "waypoints") return gpx ? gps::DownloadChoice::WaypointsGpx : gps::DownloadChoice::Waypoints;
+    if (kind == "waypoints")
+        return gpx ? gps::DownloadChoice::WaypointsGpx : gps::DownloadChoice::Waypoints;
     if (kind != "track")
         throw UsageError(std::string(kCommand) + ": waypoints or track, not '" + kind + "'");
     if (gpx) return gps::DownloadChoice::TrackGpx;
@@ -142,7 +144,11 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     ConversionSignals conversion(console);
     gps::DownloadEnding ending;
     try {
-        ending = gps::downloadToFile(devices, std::move(port), choice, *target, report, conversion);
+        ending = gps::downloadToFile(
+            devices, std::move(port), choice, *target, report,
+            [&conversion](const std::string& received, platform::OutputFile& track) {
+                convert::plkToPcx5(received, track, conversion);
+            });
     } catch (const platform::FileError& failure) {
         messages.failure(failure.what());
         return 1;

@@ -9,6 +9,7 @@
 #include "cli/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/open_port.h"
 #include "platform/plain_console.h"
 #include "platform/termios_serial_port.h"
 #include "tracklog/tracklog.h"
@@ -94,6 +95,7 @@ int logCommand(const ParsedOptions& options, Messages& messages) {
     tracklog::LogEnding ending = tracklog::LogEnding::stopped;
     try {
         // Straight to its name, as in the menu: every set written stays.
+        platform::refuseTheOpenPort(*port, *target);
         platform::OutputFile file(*target, platform::WriteMode::direct);
         if (duration) console.endAfter(std::chrono::seconds(*duration));
         try {

@@ -77,14 +77,6 @@ FileNames askFileNames(platform::Console& console, std::string_view title,
 void refuseTargetThatIsSource(const std::string& target,
                               std::initializer_list<const platform::InputFile*> sources);
 
-// The part of a fixed-column line at 1-based column first; shorter or empty
-// where the line ends early. Inline: a track line is cut into its columns
-// millions of times.
-inline std::string_view column(std::string_view line, int first, std::size_t width) {
-    std::size_t start = static_cast<std::size_t>(first - 1);
-    if (start >= line.size()) return {};
-    return line.substr(start, width);
-}
 
 // Beep, lineEnds line ends (the first ends the row of dots), the message,
 // then a key.

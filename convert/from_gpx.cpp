@@ -6,8 +6,8 @@
 
 #include "convert/common.h"
 #include "convert/gpx.h"
-#include "convert/nmea.h"
 #include "formats/gpx_reader.h"
+#include "formats/nmea.h"
 #include "formats/pcx5.h"
 #include "formats/pcx5_fields.h"
 #include "formats/plk.h"
@@ -213,7 +213,7 @@ GpxSummary convertGpxToNmea(const GpxJob& job) {
             }
             if (item.elevation) ++summary.elevationsDropped;
             const std::string_view hms(clock, 6);
-            writeGllSentence(target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E",
+            formats::writeGllSentence(target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E",
                                       hms.substr(0, 2), hms.substr(2, 2), hms.substr(4, 2)});
             ++summary.trackPoints;
             return true;

@@ -6,6 +6,7 @@
 // file is the same byte for byte whichever started it. File failures leave
 // them as FileError; a target is in place only once it is whole.
 
+#include <functional>
 #include <string>
 
 #include "convert/conversion_menu.h"
@@ -43,6 +44,9 @@ ConversionResult plkToPcx5(const ConversionFiles& files, ConversionReport& repor
 // the target the download opened before its transfer, which this closes.
 ConversionResult plkToPcx5(const std::string& received, platform::OutputFile& target,
                            ConversionReport& report);
+// The same for the menu's track download, its row of dots on the screen.
+std::function<void(const std::string& received, platform::OutputFile& target)> plkToPcx5OnScreen(
+    platform::Console& console);
 ConversionResult plkToNmea(const ConversionFiles& files, ConversionReport& report);
 // The symbols are aprs1 (track points) and aprs2 (waypoints) of settings.
 ConversionResult trackToAprs(TrackSource source, const ConversionFiles& files,

@@ -1,4 +1,3 @@
-#include <array>
 #include <optional>
 
 #include "convert/common.h"
@@ -6,14 +5,12 @@
 #include "convert/jobs.h"
 #include "convert/nmea_reader.h"
 #include "convert/texts.h"
-#include "formats/line_text.h"
+#include "formats/aprs.h"
 #include "formats/nmea.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {
 namespace {
-
-constexpr std::string_view kNoAltitude = "A=000000";
 
 // The history lines of one pass, each written in two steps: the position
 // when its sentence is read, the altitude when the record is closed.
@@ -29,32 +26,30 @@ public:
     // date ($GPGLL has none) gives the day "00". Built in place in the
     // output buffer.
     void open(const formats::NmeaFix& fix) {
-        std::string_view day = fix.date().empty() ? "00" : fix.date().substr(0, 2);
-        std::string_view hoursMinutes = fix.time().substr(0, 4);
-        // clang-format off
-        formats::writeTextsOf(target_,
-            "          ", day, hoursMinutes, " @", day, hoursMinutes,
-            "/", fix.latitude(), fix.latHemisphere(),
-            "/", fix.longitude(), fix.lonHemisphere(), symbol_, "000/000/");
-        // clang-format on
+        std::string_view time = fix.time();
+        formats::writeAprsPosition(target_,
+                                   {.name = {},
+                                    .day = fix.date().empty() ? "00" : fix.date().substr(0, 2),
+                                    .hours = time.substr(0, 2),
+                                    .minutes = time.substr(2, 2),
+                                    .latDegrees = fix.latitude().substr(0, 2),
+                                    .latMinutes = fix.latitude().substr(2),
+                                    .latHemisphere = fix.latHemisphere(),
+                                    .lonDegrees = fix.longitude().substr(0, 3),
+                                    .lonMinutes = fix.longitude().substr(3),
+                                    .lonHemisphere = fix.lonHemisphere()},
+                                   symbol_);
     }
 
-    // "1493" of "$PGRMZ,1493,f,3*24" gives "A=001493": the digits as they
-    // stand, the last six of them, zeros in front.
-    void altitude(std::string_view digits) {
-        digits = digits.substr(digits.size() > 6 ? digits.size() - 6 : 0);
-        kNoAltitude.copy(altitude_.data(), altitude_.size());
-        digits.copy(altitude_.data() + altitude_.size() - digits.size(), digits.size());
-    }
+    // "1493" of "$PGRMZ,1493,f,3*24" gives "A=001493".
+    void altitude(std::string_view digits) { altitude_.take(digits); }
 
-    void close() {
-        formats::writeLineOf(target_, std::string_view(altitude_.data(), altitude_.size()));
-    }
+    void close() { altitude_.writeLineEnd(target_); }
 
 private:
     platform::OutputFile& target_;
     std::string_view symbol_;
-    std::array<char, kNoAltitude.size()> altitude_{'A', '=', '0', '0', '0', '0', '0', '0'};
+    formats::AprsAltitude altitude_;
 };
 
 }  // namespace

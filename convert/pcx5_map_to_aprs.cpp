@@ -8,6 +8,7 @@
 #include "convert/conversion_menu.h"
 #include "convert/jobs.h"
 #include "convert/texts.h"
+#include "formats/aprs_map.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
 #include "platform/files.h"
@@ -17,27 +18,7 @@ namespace plotkeep::convert {
 namespace {
 
 using formats::floorOf;
-using formats::leftTrimmed;
-using formats::numberText;
 using formats::numberValue;
-
-// The header lines of the APRS map file, after their numbers.
-constexpr std::string_view kOriginLatitude = ", LAT of map origin";
-constexpr std::string_view kOriginLongitude = ", LON of map origin";
-constexpr std::string_view kScale = ", Pixels per degree vert";
-constexpr std::string_view kCentreLatitude = ", LAT of center";
-constexpr std::string_view kCentreLongitude = ", LON of center";
-constexpr std::string_view kRange = ", Map range from center in miles";
-constexpr std::string_view kMinZoom = " 0.25 , Min Zoom";
-constexpr std::string_view kConvertedFrom = "*Converted from PCX5 Map file >";  // name, "<"
-constexpr std::string_view kNewLine[] = {"0,0", " 7 , New Line"};
-constexpr std::string_view kEndOfPoints = "0,-1";
-constexpr std::string_view kLabelsStart = "0, Labels start here";
-constexpr std::string_view kNoteLines[] = {
-    "* Add this line to your APRS MAPLIST file.",
-    "* Place smaller maps BEHIND larger maps !",
-    " ",
-};
 
 // APRS draws at most this many points of a map; more are thinned.
 constexpr std::int64_t kMaxPoints = 2990;
@@ -62,37 +43,25 @@ struct Position {
     float longitude;
 };
 
-// Where the fields of a position stand in a line.
-struct PositionColumns {
-    int latHemisphere;
-    int longitudeFirst;  // the east/west letter; degrees and minutes follow
-};
-// "T  N4812.34567 E01622.12345 ..."
-constexpr PositionColumns kTrackColumns{formats::trackColumns::kLatitude,
-                                        formats::trackColumns::kLongitude};
-// "W  HOME   N4811.11111 E01623.45678 ..."
-constexpr PositionColumns kWaypointColumns{formats::waypointColumns::kLatitude,
-                                           formats::waypointColumns::kLongitude};
-
 // Degrees and minutes, the minutes to two decimals (the others are cut).
 float unsignedDegrees(std::string_view degrees, std::string_view minutes) {
     return single(static_cast<double>(numberValue(degrees)) +
                   static_cast<double>(numberValue(minutes)) / 60);
 }
 
-// The position with its signs; cut, when given, rounds the magnitudes down
-// to that many parts of a degree before the signs are applied.
-Position positionOf(std::string_view line, const PositionColumns& at, double cut = 0) {
-    float latitude = unsignedDegrees(column(line, at.latHemisphere + 1, 2),
-                                     column(line, at.latHemisphere + 3, 5));
-    float longitude = unsignedDegrees(column(line, at.longitudeFirst + 1, 3),
-                                      column(line, at.longitudeFirst + 4, 5));
+// The position of a T or W line (formats/pcx5.h) with its signs; cut, when
+// given, rounds the magnitudes down to that many parts of a degree before
+// the signs are applied. The minutes are read to two decimals.
+template <class PointLine>
+Position positionOf(const PointLine& line, double cut = 0) {
+    float latitude = unsignedDegrees(line.latDegrees(), line.latMinutes().substr(0, 5));
+    float longitude = unsignedDegrees(line.lonDegrees(), line.lonMinutes().substr(0, 5));
     if (cut != 0) {
         latitude = single(floorOf(static_cast<double>(latitude) * cut) / cut);
         longitude = single(floorOf(static_cast<double>(longitude) * cut) / cut);
     }
-    if (column(line, at.latHemisphere, 1) == "S") latitude = -latitude;
-    if (column(line, at.longitudeFirst, 1) == "E") longitude = -longitude;
+    if (line.latHemisphere() == "S") latitude = -latitude;
+    if (line.lonHemisphere() == "E") longitude = -longitude;
     return {latitude, longitude};
 }
 
@@ -131,14 +100,7 @@ struct Extent {
 };
 
 // The header values of the map, worked out from its extent.
-struct MapFrame {
-    float originLatitude;
-    float originLongitude;
-    float scale;
-    float centreLatitude;
-    float centreLongitude;
-    float range;  // miles from the centre
-};
+using MapFrame = formats::AprsMapHeader;
 
 MapFrame frameOf(const Extent& extent) {
     auto down = [](double value, double parts) { return single(floorOf(value * parts) / parts); };
@@ -155,26 +117,6 @@ MapFrame frameOf(const Extent& extent) {
     float lonRange = single(std::fabs(floorOf(static_cast<double>(lonSpan) * 66 / 2)));
     frame.range = lonRange > latRange ? lonRange : latRange;
     return frame;
-}
-
-// " 48.2 , LAT of map origin" and the five lines like it.
-void writeHeader(platform::OutputFile& map, const MapFrame& frame, std::string_view sourceName) {
-    const std::pair<float, std::string_view> lines[] = {
-        {frame.originLatitude, kOriginLatitude},
-        {frame.originLongitude, kOriginLongitude},
-        {frame.scale, kScale},
-        {frame.centreLatitude, kCentreLatitude},
-        {frame.centreLongitude, kCentreLongitude},
-        {frame.range, kRange},
-    };
-    for (auto [value, label] : lines) {
-        formats::writeNumber(map, value);
-        map.writeLine(label);
-    }
-    map.writeLine(kMinZoom);
-    map.write(kConvertedFrom);
-    map.write(sourceName);
-    map.writeLine("<");
 }
 
 // Which track points of the point pass are written. Up to 4485 points, the
@@ -217,24 +159,15 @@ void writePoint(platform::OutputFile& map, const MapFrame& frame, Position p) {
     auto pixels = [&](float origin, float value) {
         return single(floorOf((static_cast<double>(origin) - value) * frame.scale));
     };
-    map.write(leftTrimmed(numberText(pixels(frame.originLongitude, p.longitude))));
-    map.write(",");
-    map.writeLine(leftTrimmed(numberText(pixels(frame.originLatitude, p.latitude))));
+    formats::writeMapPoint(map, pixels(frame.originLongitude, p.longitude),
+                           pixels(frame.originLatitude, p.latitude));
 }
 
-// "HOME,48.1851,-16.3908,8": the name without its trailing blanks, the
-// position cut to four decimals, the view range.
-void writeLabel(platform::OutputFile& map, std::string_view line, std::string_view range) {
-    std::string_view name = column(line, formats::waypointColumns::kIdentifier, 6);
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
-    Position p = positionOf(line, kWaypointColumns, 10000);
-    map.write(name);
-    map.write(",");
-    map.write(leftTrimmed(numberText(p.latitude)));
-    map.write(",");
-    map.write(leftTrimmed(numberText(p.longitude)));
-    map.write(",");
-    map.writeLine(range);
+// "HOME,48.1851,-16.3908,8": the position cut to four decimals.
+void writeLabel(platform::OutputFile& map, const formats::Pcx5WaypointLine& line,
+                std::string_view range) {
+    Position p = positionOf(line, 10000);
+    formats::writeMapLabel(map, line.identifier(), p.latitude, p.longitude, range);
 }
 
 // Whether the file of this name holds a note as this converter writes one:
@@ -250,14 +183,7 @@ bool isNoteFile(const std::string& name) {
     } catch (const platform::FileError&) {
         return false;
     }
-    std::string_view rest = bytes;
-    for (std::string_view line : kNoteLines) {
-        if (!rest.starts_with(line) || !rest.substr(line.size()).starts_with("\r\n")) return false;
-        rest.remove_prefix(line.size() + 2);
-    }
-    if (!rest.ends_with(",\r\n")) return false;
-    rest.remove_suffix(2);
-    return rest.find_first_of("\r\n") == std::string_view::npos;
+    return formats::isMapNote(bytes);
 }
 
 // The note file is named after the map: the map's name without its last
@@ -286,25 +212,6 @@ std::string noteFileName(const std::string& mapName, const platform::FileIdentit
         while (collides(name)) name += ".TXT";
     }
     return name;
-}
-
-// "ROUTE.MAP,48.14,-16.48,4,": the map's name in capitals, the centre
-// rounded down to two decimals, the range.
-std::string maplistLine(const std::string& mapName, const MapFrame& frame) {
-    std::string line = mapName;
-    for (char& c : line)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    auto hundredths = [](float value) {
-        return leftTrimmed(numberText(single(floorOf(static_cast<double>(value) * 100) / 100)));
-    };
-    line += ",";
-    line += hundredths(frame.centreLatitude);
-    line += ",";
-    line += hundredths(frame.centreLongitude);
-    line += ",";
-    line += leftTrimmed(numberText(frame.range));
-    line += ",";
-    return line;
 }
 
 }  // namespace
@@ -338,15 +245,15 @@ ConversionResult pcx5MapToAprs(const ConversionFiles& files, const formats::Sett
     bool waypoints = false;
     std::string_view line;
     while (source->readLine(line)) {
-        if (line.starts_with('W')) waypoints = true;
-        if (!line.starts_with('T')) continue;
+        if (formats::isWaypointLine(line)) waypoints = true;
+        if (!formats::isTrackLine(line)) continue;
         dots.dotIfDue();
-        extent.add(positionOf(line, kTrackColumns));
+        extent.add(positionOf(formats::Pcx5TrackLine(line)));
         dots.count();
     }
     endPass();
     const MapFrame frame = frameOf(extent);
-    writeHeader(map, frame, sourceName);
+    formats::writeMapHeader(map, frame, sourceName);
 
     // Point pass: the polylines, broken at every header line after the
     // file's own.
@@ -354,26 +261,26 @@ ConversionResult pcx5MapToAprs(const ConversionFiles& files, const formats::Sett
     Thinning thinning(extent.points);
     int headerLines = 0;
     while (source->readLine(line)) {
-        if (line.starts_with('W')) waypoints = true;
-        if (line.starts_with('H') && ++headerLines > kFileHeaderLines)
-            for (std::string_view newLine : kNewLine) map.writeLine(newLine);
-        if (!line.starts_with('T')) continue;
+        if (formats::isWaypointLine(line)) waypoints = true;
+        if (formats::isHeaderLine(line) && ++headerLines > kFileHeaderLines)
+            formats::writeMapNewLine(map);
+        if (!formats::isTrackLine(line)) continue;
         dots.dotIfDue();
-        if (thinning.keep()) writePoint(map, frame, positionOf(line, kTrackColumns));
+        if (thinning.keep()) writePoint(map, frame, positionOf(formats::Pcx5TrackLine(line)));
         dots.count();
     }
-    map.writeLine(kEndOfPoints);
+    formats::writeMapEndOfPoints(map);
     endPass();
 
     // Label pass: the waypoints, at most 199 of them.
     int labels = 0;
     if (waypoints) {
         startPass();
-        map.writeLine(kLabelsStart);
+        formats::writeMapLabelsStart(map);
         while (labels < kMaxLabels && source->readLine(line)) {
-            if (!line.starts_with('W')) continue;
+            if (!formats::isWaypointLine(line)) continue;
             dots.dotIfDue();
-            writeLabel(map, line, settings.wprng);
+            writeLabel(map, formats::Pcx5WaypointLine(line), settings.wprng);
             dots.count();
             ++labels;
         }
@@ -387,8 +294,7 @@ ConversionResult pcx5MapToAprs(const ConversionFiles& files, const formats::Sett
 
     std::string noteName = noteFileName(mapName, sourceIdentity);
     platform::OutputFile note(noteName);
-    for (std::string_view noteLine : kNoteLines) note.writeLine(noteLine);
-    note.writeLine(maplistLine(mapName, frame));
+    formats::writeMapNote(note, mapName, frame);
     note.close();
     return {ending, noteName};
 }

@@ -1,26 +1,13 @@
 #include "convert/common.h"
 #include "convert/conversion_menu.h"
 #include "convert/jobs.h"
-#include "convert/nmea.h"
 #include "convert/texts.h"
+#include "formats/nmea.h"
 #include "formats/plk.h"
 #include "formats/point_text.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {
-namespace {
-
-// $GPGLL,4812.345,N,01622.123,E,123456,A*27
-// The minutes keep three of their five decimals, cut, not rounded; the date
-// and the new-line flag are not written.
-void writePointSentence(platform::OutputFile& out, const formats::PointText& point) {
-    std::string_view latitude = point.latitude().substr(1, point.latDegrees().size() + 6);
-    std::string_view longitude = point.longitude().substr(1, point.lonDegrees().size() + 6);
-    writeGllSentence(out, {latitude, point.latHemisphere(), longitude, point.lonHemisphere(),
-                           point.hours(), point.minutes(), point.seconds()});
-}
-
-}  // namespace
 
 ConversionResult plkToNmea(const ConversionFiles& files, ConversionReport& report) {
     platform::InputFile source(files.source, takingSignals(report));
@@ -31,7 +18,9 @@ ConversionResult plkToNmea(const ConversionFiles& files, ConversionReport& repor
     dots.start();
     forEachPlkPoint(source, dots,
                     [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
-                        writePointSentence(target, point);
+                        // $GPGLL,4812.345,N,01622.123,E,123456,A*27
+                        // The new-line flag is not written.
+                        formats::writeGllSentence(target, point);
                     });
     target.close();
     return {};

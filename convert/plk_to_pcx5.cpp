@@ -50,6 +50,14 @@ ConversionResult plkToPcx5(const std::string& received, platform::OutputFile& ta
     return {};
 }
 
+std::function<void(const std::string& received, platform::OutputFile& target)> plkToPcx5OnScreen(
+    platform::Console& console) {
+    return [&console](const std::string& received, platform::OutputFile& target) {
+        ScreenReport report(console, 2);
+        plkToPcx5(received, target, report);
+    };
+}
+
 void convertPlkToPcx5(platform::Console& console) {
     FileNames names =
         askFileNames(console, text::kTitlePlkToPcx5, text::kSourcePlk, text::kTargetTrk);

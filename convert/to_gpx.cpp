@@ -36,45 +36,34 @@ private:
     long long points_ = 0;
 };
 
-// A PCX5 point from its position, date, time and altitude columns; nothing
-// when the position is not one.
-std::optional<GpxFix> pcx5FixOf(std::string_view line, int latitudeColumn, int dateColumn,
-                                int timeColumn, int altitudeColumn) {
-    std::optional<std::int64_t> latitude = formats::pcx5Latitude(column(line, latitudeColumn, 11));
-    std::optional<std::int64_t> longitude =
-        formats::pcx5Longitude(column(line, latitudeColumn + 12, 12));
+// A PCX5 point from its position, date, time and altitude columns, a T or
+// W line (formats/pcx5.h); nothing when the position is not one.
+//   "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999"
+//   "W  HOME   N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999 FRONT DOOR ..."
+template <class PointLine>
+std::optional<GpxFix> pcx5FixOf(const PointLine& line) {
+    std::optional<std::int64_t> latitude = formats::pcx5Latitude(line.latitude());
+    std::optional<std::int64_t> longitude = formats::pcx5Longitude(line.longitude());
     if (!latitude || !longitude) return std::nullopt;
     GpxFix fix;
     fix.position = formats::gpxPositionOfMinutes(*latitude, *longitude, 5);
-    fix.time = formats::pcx5Time(column(line, dateColumn, 9), column(line, timeColumn, 8));
-    if (std::optional<std::int32_t> metres = formats::pcx5Altitude(column(line, altitudeColumn, 6)))
+    fix.time = formats::pcx5Time(line.date(), line.time());
+    if (std::optional<std::int32_t> metres = formats::pcx5Altitude(line.altitude()))
         fix.elevation = *metres * 10;
     return fix;
-}
-
-// "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999"
-std::optional<GpxFix> trackLineFix(std::string_view line) {
-    using namespace formats::trackColumns;
-    return pcx5FixOf(line, kLatitude, kDate, kTime, kAltitude);
-}
-
-// "W  HOME   N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999 FRONT DOOR ..."
-std::optional<GpxFix> waypointLineFix(std::string_view line) {
-    using namespace formats::waypointColumns;
-    return pcx5FixOf(line, kLatitude, kDate, kTime, kAltitude);
 }
 
 // The W lines of a PCX5 waypoint file as <wpt>s; every other line is passed
 // over.
 void writeWaypointsOf(platform::InputFile& file, GpxWriter& gpx, GpxSummary& summary,
                       Progress& progress) {
-    using namespace formats::waypointColumns;
-    std::string_view line;
-    while (file.readLine(line)) {
-        if (!line.starts_with('W')) continue;
+    std::string_view text;
+    while (file.readLine(text)) {
+        if (!formats::isWaypointLine(text)) continue;
         progress.count();
-        std::optional<GpxFix> fix = waypointLineFix(line);
-        if (fix && gpx.waypoint(*fix, column(line, kIdentifier, 6), column(line, kComment, 40)))
+        formats::Pcx5WaypointLine line(text);
+        std::optional<GpxFix> fix = pcx5FixOf(line);
+        if (fix && gpx.waypoint(*fix, line.identifier(), line.comment()))
             ++summary.waypoints;
         else
             ++summary.leftOut;
@@ -185,10 +174,10 @@ GpxSummary convertPcx5TrackToGpx(const GpxJob& job) {
         bool lineStarts = true;
         std::string_view line;
         while (source.readLine(line)) {
-            if (line.starts_with('H')) lineStarts = true;
-            if (!line.starts_with('T')) continue;
+            if (formats::isHeaderLine(line)) lineStarts = true;
+            if (!formats::isTrackLine(line)) continue;
             progress.count();
-            std::optional<GpxFix> fix = trackLineFix(line);
+            std::optional<GpxFix> fix = pcx5FixOf(formats::Pcx5TrackLine(line));
             count(fix && gpx.trackPoint(*fix, lineStarts), summary.trackPoints, summary);
             // A point that cannot be read leaves the line to the next one.
             if (fix) lineStarts = false;

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/line_text.h"
+#include "platform/files.h"
+
 namespace plotkeep::formats {
 
 // Exclusive-or never carries from one bit to the next, so eight characters
@@ -227,6 +230,70 @@ bool isSound(std::string_view line, SentenceType type) {
     // A receiver without a fix sends "$PGRMZ,,f,1": no altitude.
     if (type == SentenceType::altitude) return !sentence.damaged() && !sentence.field(1).empty();
     return !sentence.damaged();
+}
+
+namespace {
+
+// $GPGLL,4812.345,N,01622.123,E,123456,A*27
+// The position fields each in one or more pieces, copied one after the
+// other. Returns the end of the sentence.
+template <class... Pieces>
+char* putGllSentence(char* at, const Pieces&... pieces) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char* const start = at;
+    at = putTexts(at, "$GPGLL,", pieces..., ",A*");
+    std::uint8_t sum =
+        nmeaChecksum(std::string_view(start + 1, static_cast<std::size_t>(at - start) - 2));
+    *at++ = kHex[sum >> 4];
+    *at++ = kHex[sum & 0x0F];
+    return at;
+}
+
+// The sentence and CR LF in place in the output buffer; only texts longer
+// than the whole buffer take the way through a string. Fields cut from a
+// point's texts or a track line always fit.
+template <class... Pieces>
+void writeGll(platform::OutputFile& out, const Pieces&... pieces) {
+    const std::size_t room = sizeOfTexts("$GPGLL,", pieces..., ",A*00") + 2;
+    if (room > platform::OutputFile::kBufferSize) {
+        std::string line(room, '\0');
+        line.resize(static_cast<std::size_t>(putGllSentence(line.data(), pieces...) - line.data()));
+        out.writeLine(line);
+        return;
+    }
+    char* at = putGllSentence(out.reserve(room), pieces...);
+    out.commit(putTexts(at, "\r\n"));
+}
+
+}  // namespace
+
+void buildGllSentence(std::string& line, const GllFields& f) {
+    // clang-format off
+    line.resize(sizeOfTexts("$GPGLL,", f.latitude, ",", f.latHemisphere, ",", f.longitude, ",",
+                            f.lonHemisphere, ",", f.hours, f.minutes, f.seconds, ",A*00"));
+    char* end = putGllSentence(line.data(),
+        f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
+        f.hours, f.minutes, f.seconds);
+    // clang-format on
+    line.resize(static_cast<std::size_t>(end - line.data()));
+}
+
+void writeGllSentence(platform::OutputFile& out, const GllFields& f) {
+    writeGll(out, f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
+             f.hours, f.minutes, f.seconds);
+}
+
+void writeGllSentence(platform::OutputFile& out, std::string_view latDegrees,
+                      std::string_view latMinutes, std::string_view latHemisphere,
+                      std::string_view lonDegrees, std::string_view lonMinutes,
+                      std::string_view lonHemisphere, std::string_view hours,
+                      std::string_view minutes, std::string_view seconds) {
+    // clang-format off
+    writeGll(out,
+        latDegrees, latMinutes.substr(0, 6), ",", latHemisphere, ",",
+        lonDegrees, lonMinutes.substr(0, 6), ",", lonHemisphere, ",",
+        hours, minutes, seconds);
+    // clang-format on
 }
 
 }  // namespace plotkeep::formats

@@ -19,7 +19,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+namespace plotkeep::platform {
+class OutputFile;
+}
 
 namespace plotkeep::formats {
 
@@ -126,5 +131,47 @@ std::optional<NmeaFix> fixOf(const NmeaSentence& sentence, SentenceType type);
 // damaged, for RMC and GLL a valid fix, for $PGRMZ an altitude (a receiver
 // without a fix leaves it empty).
 bool isSound(std::string_view line, SentenceType type);
+
+// The $GPGLL sentence that the track-to-NMEA converters write, one per
+// point: position with minutes to three decimals, time of day, status "A"
+// and the checksum. The date of a point has no place in it.
+//
+// The fields as texts, copied into the sentence as they are; a field cut
+// short by a short source line stays short.
+struct GllFields {
+    std::string_view latitude;       // DDMM.mmm
+    std::string_view latHemisphere;  // N or S
+    std::string_view longitude;      // DDDMM.mmm
+    std::string_view lonHemisphere;  // E or W
+    std::string_view hours;
+    std::string_view minutes;
+    std::string_view seconds;
+};
+
+// $GPGLL,4812.345,N,01622.123,E,123456,A*27
+// Replaces the content of line, keeping its storage, so that a converter can
+// build every sentence in the same string.
+void buildGllSentence(std::string& line, const GllFields& fields);
+
+// The same sentence and CR LF, built in place in the output buffer.
+void writeGllSentence(platform::OutputFile& out, const GllFields& fields);
+
+// The same from the degrees and the minutes apart, the minutes cut to
+// three decimals here.
+void writeGllSentence(platform::OutputFile& out, std::string_view latDegrees,
+                      std::string_view latMinutes, std::string_view latHemisphere,
+                      std::string_view lonDegrees, std::string_view lonMinutes,
+                      std::string_view lonHemisphere, std::string_view hours,
+                      std::string_view minutes, std::string_view seconds);
+
+// The sentence of a point's texts, a PointText or a PCX5 line
+// (formats/pcx5.h): the minutes keep three of their five decimals, cut, not
+// rounded; the date and the altitude are not written.
+template <class Point>
+void writeGllSentence(platform::OutputFile& out, const Point& point) {
+    writeGllSentence(out, point.latDegrees(), point.latMinutes(), point.latHemisphere(),
+                     point.lonDegrees(), point.lonMinutes(), point.lonHemisphere(), point.hours(),
+                     point.minutes(), point.seconds());
+}
 
 }  // namespace plotkeep::formats

@@ -27,4 +27,9 @@ Settings defaultSettings();
 Settings parseSettings(std::string_view text);
 std::string settingsFileText(const Settings& settings);
 
+// The settings file of the current directory, read and written whole;
+// failures leave as platform::FileError.
+Settings loadSettings();
+void saveSettings(const Settings& settings);
+
 }  // namespace plotkeep::formats

@@ -23,9 +23,6 @@
 #include <string>
 #include <string_view>
 
-#include "convert/common.h"
-#include "convert/conversion_menu.h"
-#include "convert/jobs.h"
 #include "formats/gpx_writer.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
@@ -80,8 +77,9 @@ std::string askTarget(Console& console, DownloadChoice choice) {
 
 void showHeader(Console& console, DownloadChoice choice, const std::string& target) {
     console.clear();
-    console.writeLineAt(2, std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) +
-                               target + std::string(text::kHeaderEnd));
+    console.writeLineAt(
+        2, std::string(isTrack(choice) ? text::kTrackHeader : text::kWaypointsHeader) + target +
+               std::string(text::kHeaderEnd));
 }
 
 // A receiver that announces fewer records than it sends would take the
@@ -330,15 +328,6 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return ending;
 }
 
-// Writing into the line the receiver is on would send it the records, and
-// reading from it would wait for ever; the name may be COM1 itself, the
-// device or another link to it.
-void refuseTheOpenPort(const platform::SerialPort& port, const std::string& name) {
-    if (port.isNamedBy(name))
-        throw platform::FileError(platform::FileError::Kind::AccessFailed,
-                                  name + ": the open serial port");
-}
-
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
@@ -357,10 +346,11 @@ private:
 
 }  // namespace
 
-DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platform::SerialPort> port,
-                              DownloadChoice choice, const std::string& target,
-                              DownloadReport& report, convert::ConversionReport& conversion) {
-    refuseTheOpenPort(*port, target);
+DownloadEnding downloadToFile(platform::Devices& devices,
+                              std::unique_ptr<platform::SerialPort> port, DownloadChoice choice,
+                              const std::string& target, DownloadReport& report,
+                              const TrackConversion& convertTrack) {
+    platform::refuseTheOpenPort(*port, target);
     if (choice != DownloadChoice::TrackPcx5)
         return receive(devices, choice, std::move(port), target,
                        platform::WriteMode::replaceWhenComplete, report);
@@ -372,11 +362,12 @@ DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platfo
     platform::TemporaryFile received(target);
     Ending ending = receive(devices, choice, std::move(port), received.name(),
                             platform::WriteMode::direct, report);
-    if (ending.kind == Ending::Kind::whole) convert::plkToPcx5(received.name(), track, conversion);
+    if (ending.kind == Ending::Kind::whole) convertTrack(received.name(), track);
     return ending;
 }
 
-void downloadFromGps(platform::Devices& devices, const formats::Settings& settings) {
+void downloadFromGps(platform::Devices& devices, const formats::Settings& settings,
+                     const TrackConversion& convertTrack) {
     Console& console = devices.console;
     std::optional<DownloadChoice> choice = askChoice(console);
     if (!choice) return;
@@ -387,8 +378,7 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
 
     std::string target = askTarget(console, *choice);
     DownloadScreen screen(console, *choice, target);
-    convert::ScreenReport conversion(console, 2);
-    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, conversion);
+    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -408,7 +398,11 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             break;
     }
     if (*choice == DownloadChoice::TrackPcx5) {
-        convert::finish(console, 3, text::kDownloadComplete);
+        // Under the conversion's row of dots.
+        console.beep();
+        for (int i = 0; i < 3; ++i) console.writeLine();
+        console.writeMessage(text::kDownloadComplete);
+        platform::waitForAnyKey(console);
         return;
     }
     showMessage(console, text::kDownloadComplete);

@@ -4,21 +4,30 @@
 // command line, either of them to GPX as well.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "convert/report.h"
 #include "formats/settings_file.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/devices.h"
+#include "platform/files.h"
 #include "platform/serial_port.h"
 
 namespace plotkeep::gps {
 
+// What becomes of a PCX5 track once it has come whole: the PLK file it was
+// received into, written as PCX5 track lines into the target the download
+// opened before its transfer. The download leaves it to whoever started it,
+// which owns the conversions and how they are shown.
+using TrackConversion =
+    std::function<void(const std::string& received, platform::OutputFile& target)>;
+
 // Returns to the main menu on every way out; file failures leave it as
 // FileError, with the port and the files closed on the way.
-void downloadFromGps(platform::Devices& devices, const formats::Settings& settings);
+void downloadFromGps(platform::Devices& devices, const formats::Settings& settings,
+                     const TrackConversion& convertTrack);
 
 // How a download tells whoever started it how far it has come. The menu
 // shows a header and the percentage; the command line a progress line.
@@ -50,11 +59,12 @@ struct DownloadEnding {
 // The download as a job, the menu's and the command line's: the receiver's
 // data for choice over port into target. A PCX5 track is received into a
 // temporary PLK file beside the target, which is opened first, and
-// converted, reported through conversion. A target that is the port itself
+// converted by convertTrack. A target that is the port itself
 // is refused with FileError before anything is sent. The port
 // is closed once the exchange is over. File failures leave it as FileError.
-DownloadEnding downloadToFile(platform::Devices& devices, std::unique_ptr<platform::SerialPort> port,
-                              DownloadChoice choice, const std::string& target,
-                              DownloadReport& report, convert::ConversionReport& conversion);
+DownloadEnding downloadToFile(platform::Devices& devices,
+                              std::unique_ptr<platform::SerialPort> port, DownloadChoice choice,
+                              const std::string& target, DownloadReport& report,
+                              const TrackConversion& convertTrack);
 
 }  // namespace plotkeep::gps

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <chrono>
 
-#include "convert/common.h"
 #include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
 #include "formats/plk.h"
@@ -12,11 +11,6 @@
 
 namespace plotkeep::gps {
 namespace {
-
-using convert::column;
-
-// The description of a W line.
-constexpr int kCommentColumn = 61;
 
 std::optional<unsigned> digits(std::string_view text) {
     unsigned value = 0;
@@ -100,21 +94,20 @@ std::optional<std::uint32_t> pcx5Time(std::string_view date, std::string_view ti
 }
 
 UploadSource waypointsFromPcx5(platform::InputFile& file, const formats::WaypointNames::Notice& notice) {
-    using namespace formats::waypointColumns;
     UploadSource source;
     formats::WaypointNames names(notice);
-    std::string_view line;
-    while (file.readLine(line)) {
-        if (!line.starts_with("W ")) continue;
-        std::optional<std::int32_t> latitude = positionOf(column(line, kLatitude, 11), 'N', 'S');
-        std::optional<std::int32_t> longitude = positionOf(column(line, kLongitude, 12), 'E', 'W');
+    std::string_view text;
+    while (file.readLine(text)) {
+        if (!text.starts_with("W ")) continue;
+        formats::Pcx5WaypointLine line(text);
+        std::optional<std::int32_t> latitude = positionOf(line.latitude(), 'N', 'S');
+        std::optional<std::int32_t> longitude = positionOf(line.longitude(), 'E', 'W');
         if (!latitude || !longitude) {
             ++source.leftOut;
             continue;
         }
-        source.data.waypoints.push_back({names.identifier(column(line, kIdentifier, 6)), *latitude,
-                                         *longitude,
-                                         names.comment(column(line, kCommentColumn, 40))});
+        source.data.waypoints.push_back({names.identifier(line.identifier()), *latitude,
+                                         *longitude, names.comment(line.comment())});
     }
     return source;
 }
@@ -138,16 +131,16 @@ UploadSource trackFromPlk(platform::InputFile& file) {
 // between its points, as the download writes one for each new track; its
 // first point starts one in any case.
 UploadSource trackFromPcx5(platform::InputFile& file) {
-    using namespace formats::trackColumns;
     UploadSource source;
-    std::string_view line;
+    std::string_view text;
     bool header = false;
-    while (file.readLine(line)) {
-        if (line.starts_with("H  LATITUDE")) header = true;
-        if (!line.starts_with("T ")) continue;
-        std::optional<std::int32_t> latitude = positionOf(column(line, kLatitude, 11), 'N', 'S');
-        std::optional<std::int32_t> longitude = positionOf(column(line, kLongitude, 12), 'E', 'W');
-        std::optional<std::uint32_t> time = pcx5Time(column(line, kDate, 9), column(line, kTime, 8));
+    while (file.readLine(text)) {
+        if (text.starts_with("H  LATITUDE")) header = true;
+        if (!text.starts_with("T ")) continue;
+        formats::Pcx5TrackLine line(text);
+        std::optional<std::int32_t> latitude = positionOf(line.latitude(), 'N', 'S');
+        std::optional<std::int32_t> longitude = positionOf(line.longitude(), 'E', 'W');
+        std::optional<std::uint32_t> time = pcx5Time(line.date(), line.time());
         if (!latitude || !longitude || !time) {
             ++source.leftOut;
             continue;

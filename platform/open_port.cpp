@@ -1,5 +1,6 @@
 #include "platform/open_port.h"
 
+#include "platform/file_error.h"
 #include "platform/screen.h"
 
 namespace plotkeep::platform {
@@ -34,6 +35,11 @@ std::unique_ptr<SerialPort> openChosenPort(Console& console, SerialPorts& ports,
         waitForAnyKey(console);
         return nullptr;
     }
+}
+
+void refuseTheOpenPort(const SerialPort& port, const std::string& name) {
+    if (port.isNamedBy(name))
+        throw FileError(FileError::Kind::AccessFailed, name + ": the open serial port");
 }
 
 }  // namespace plotkeep::platform

@@ -28,4 +28,10 @@ std::string portProblemText(const PortUnavailable& failure);
 std::unique_ptr<SerialPort> openChosenPort(Console& console, SerialPorts& ports,
                                            std::string_view intf, LinkConfig config);
 
+// A file name that leads to the open port (COM1 itself, the device, another
+// link to it or another node of its device) is no file: writing into the
+// line the receiver is on would send it the records, and reading from it
+// would wait for ever. Refused as FileError.
+void refuseTheOpenPort(const SerialPort& port, const std::string& name);
+
 }  // namespace plotkeep::platform

@@ -30,42 +30,6 @@ std::string_view messageOf(platform::FileError::Kind kind) {
     return text::kFileAccessError;
 }
 
-// The settings file's bytes as they are, line ends included, so that a
-// value in quotes over a line end keeps the very bytes it holds. Six fields,
-// one a line as the setup menu writes them; the spare lines leave room for
-// quoted values that run over line ends. Nothing past them is read, and a
-// line is kept up to the longest any file read here may have, so a damaged
-// file costs no more memory than a good one. A Ctrl-Z ends the text.
-std::string settingsText(platform::InputFile& file) {
-    constexpr int kMaxLines = 64;
-    std::string text;
-    int lines = 0;
-    std::size_t lineLength = 0;
-    bool afterCr = false;
-    char block[4096];
-    while (std::size_t got = file.read(block, sizeof block)) {
-        for (char c : std::string_view(block, got)) {
-            if (afterCr && c == '\n') {  // the LF of a CR LF
-                text += c;
-                afterCr = false;
-                continue;
-            }
-            afterCr = false;
-            if (lines == kMaxLines || c == '\x1a') return text;
-            if (c == '\r' || c == '\n') {
-                text += c;
-                ++lines;
-                lineLength = 0;
-                afterCr = c == '\r';
-            } else if (lineLength < platform::kMaxLineLength) {
-                text += c;
-                ++lineLength;
-            }
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string commandLineText(int argc, const char* const* argv) {
@@ -113,19 +77,8 @@ int runGuarded(const std::function<int()>& body, std::ostream& err) {
 void runProgram(platform::Devices& devices) {
     devices.console.clear();
     formats::Settings settings;
-    runActivity(devices.console, [&] { settings = loadSettings(); });
+    runActivity(devices.console, [&] { settings = formats::loadSettings(); });
     mainMenu(devices, settings);
-}
-
-formats::Settings loadSettings() {
-    platform::InputFile file{std::string(formats::kSettingsFileName)};
-    return formats::parseSettings(settingsText(file));
-}
-
-void saveSettings(const formats::Settings& settings) {
-    platform::OutputFile file{std::string(formats::kSettingsFileName)};
-    file.write(formats::settingsFileText(settings));
-    file.close();
 }
 
 }  // namespace plotkeep::shell

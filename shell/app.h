@@ -30,8 +30,6 @@ int runGuarded(const std::function<int()>& body, std::ostream& err);
 
 void mainMenu(platform::Devices& devices, formats::Settings& settings);
 void setupMenu(platform::Console& console, formats::Settings& settings);
-formats::Settings loadSettings();
-void saveSettings(const formats::Settings& settings);
 
 void showHelp(std::ostream& out);
 

@@ -1,4 +1,5 @@
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "gps/download.h"
 #include "shell/app.h"
 #include "shell/texts.h"
@@ -28,7 +29,9 @@ void mainMenu(platform::Devices& devices, formats::Settings& settings) {
         drawMainMenu(console);
         switch (platform::readChoice(console, "12345")) {
             case '1':
-                runActivity(console, [&] { gps::downloadFromGps(devices, settings); });
+                runActivity(console, [&] {
+                    gps::downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(console));
+                });
                 break;
             case '2':
                 runActivity(console, [&] { tracklog::realtimeTracklog(devices, settings); });

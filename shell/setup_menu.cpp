@@ -80,7 +80,7 @@ void setupMenu(Console& console, Settings& settings) {
         if (key == '6') settings.wprng = nextRange(settings.wprng);
         if (key == '7') settings = formats::defaultSettings();
         if (key == '9') {
-            saveSettings(settings);
+            formats::saveSettings(settings);
             return;
         }
     }

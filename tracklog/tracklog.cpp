@@ -294,6 +294,7 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
     std::string name = platform::promptLine(console, text::kTargetPrompt);
     // Straight to its name, not replaced when complete: a log cannot be made
     // again, and every set flushed must survive whatever happens later.
+    platform::refuseTheOpenPort(*port, name);
     platform::OutputFile target(name, platform::WriteMode::direct);
 
     const Interval& interval = chooseInterval(console);

@@ -776,6 +776,14 @@ TEST_F(CommandLine, LogOfASilentReceiverSaysSo) {
         << ran.err;
 }
 
+TEST_F(CommandLine, LogRefusesThePortAsItsTarget) {
+    SimProcess sim(nmeaReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "2", "-o", sim.path()});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.lastLine(), "plotkeep: log: " + sim.path() + ": the open serial port") << ran.err;
+}
+
 TEST_F(CommandLine, PortsListsComOneAndComTwo) {
     fs::current_path(dir.path());
     fs::create_symlink("/dev/null", at("COM1"));

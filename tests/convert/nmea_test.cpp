@@ -1,8 +1,8 @@
-#include "convert/nmea.h"
+#include "formats/nmea.h"
 
 #include <gtest/gtest.h>
 
-namespace plotkeep::convert {
+namespace plotkeep::formats {
 namespace {
 
 TEST(GllSentence, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
@@ -34,4 +34,4 @@ TEST(GllSentence, CompleteSentenceIsFortyOneCharacters) {
 }
 
 }  // namespace
-}  // namespace plotkeep::convert
+}  // namespace plotkeep::formats

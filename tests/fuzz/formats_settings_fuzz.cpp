@@ -13,7 +13,6 @@
 #include "formats/settings_file.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
-#include "shell/app.h"
 
 using namespace plotkeep;
 
@@ -44,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(formats::kSettingsFileName);
     fuzz::writeFile(name, fuzz::bytesOf(data, size));
 
-    formats::Settings first = shell::loadSettings();
+    formats::Settings first = formats::loadSettings();
     fuzz::check(first == formats::parseSettings(textAsRead(fuzz::bytesOf(data, size))),
                 "the file reads as its lines parse");
-    shell::saveSettings(first);
+    formats::saveSettings(first);
     std::string saved = fuzz::readFile(name);
     fuzz::check(saved == formats::settingsFileText(first), "the saved file is the settings' text");
     fuzz::check(fuzz::crlfLines(saved).size() >= 6, "six lines or more are saved", saved);
@@ -56,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // than what is read back (a known limit of the bounded reading); any
     // other saved file is read back whole.
     if (textAsRead(saved) != saved) return 0;
-    formats::Settings again = shell::loadSettings();
+    formats::Settings again = formats::loadSettings();
     fuzz::check(again == first, "saved settings read back as themselves", saved);
-    shell::saveSettings(again);
+    formats::saveSettings(again);
     fuzz::check(fuzz::readFile(name) == saved, "saving them again gives the same file", saved);
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "convert/jobs.h"
 #include "formats/pcx5.h"
 #include "fuzz_support.h"
 #include "gps/download.h"
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ports.line().arrive({}, 24h);
 
     try {
-        gps::downloadFromGps(devices, settings);
+        gps::downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
     } catch (const platform::ScriptEnded&) {
         fuzz::fail("the download ended before its closing message and key", console.dump());
     }

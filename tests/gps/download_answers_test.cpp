@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/jobs.h"
 #include "download_test_support.h"
 #include "gps/download.h"
 #include "gps/garmin_frame.h"
@@ -57,7 +58,8 @@ protected:
     void download() {
         console.type("2TRACK.PLK\r");
         platform::Devices devices{console, ports, clock};
-        downloadFromGps(devices, formats::defaultSettings());
+        downloadFromGps(devices, formats::defaultSettings(),
+                        convert::plkToPcx5OnScreen(devices.console));
         EXPECT_FALSE(console.keysLeft());
     }
 

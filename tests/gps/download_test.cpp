@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "convert/jobs.h"
 #include "download_test_support.h"
 #include "platform/fake_serial_port.h"
 #include "platform/termios_serial_port.h"
@@ -164,7 +165,7 @@ TEST_F(DownloadOverPty, PortInUseIsNotAvailable) {
         console->type("2");
         console->typeLater(" ");
         platform::Devices devices{*console, ports, clock};
-        downloadFromGps(devices, settings);
+        downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
         EXPECT_EQ(console->row(14), "Serial port not available !");
     }
     download('2', "FREE.PLK");
@@ -194,7 +195,8 @@ TEST(DownloadMenu, PortNotAvailableWhereTheCursorStands) {
     ports.makeUnavailable();
     platform::Devices devices{console, ports, clock};
     console.type("x2 ");
-    downloadFromGps(devices, formats::defaultSettings());
+    downloadFromGps(devices, formats::defaultSettings(),
+                    convert::plkToPcx5OnScreen(devices.console));
     EXPECT_EQ(console.row(13), "(4)...Return");
     EXPECT_EQ(console.row(14), "Serial port not available !");
     EXPECT_EQ(console.beeps(), 1);
@@ -207,7 +209,8 @@ TEST(DownloadMenu, ReturnLeavesThePortAlone) {
     platform::FakeSerialPorts ports(&clock);
     platform::Devices devices{console, ports, clock};
     console.type("59a4");
-    downloadFromGps(devices, formats::defaultSettings());
+    downloadFromGps(devices, formats::defaultSettings(),
+                    convert::plkToPcx5OnScreen(devices.console));
     EXPECT_EQ(console.row(2), "Download from GPS ...");
     EXPECT_EQ(console.row(6), "(1)...Waypoints (PCX5 Format)");
     EXPECT_EQ(console.row(8), "(2)...TrackLog  (PLK  Format)");
@@ -225,7 +228,7 @@ TEST(DownloadMenu, Com2WhenIntfIsTwo) {
     formats::Settings settings = formats::defaultSettings();
     settings.intf = "2";
     console.type("2X.PLK\r\x1b ");
-    downloadFromGps(devices, settings);
+    downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
     EXPECT_EQ(ports.line().choice(), platform::PortChoice::com2);
     EXPECT_EQ(ports.line().config(), platform::LinkConfig::binaryLink);
     EXPECT_EQ(ports.line().closed(), 1);

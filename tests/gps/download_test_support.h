@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/jobs.h"
 #include "gps/download.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
@@ -75,7 +76,9 @@ protected:
         console->type(std::string(1, key) + name + "\r");
         console->typeLater(" ");
         platform::Devices devices{*console, ports, clock};
-        shell::runActivity(*console, [&] { downloadFromGps(devices, settings); });
+        shell::runActivity(*console, [&] {
+            downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
+        });
         EXPECT_FALSE(console->keysLeft());
         // The last ACK went out after the program's last wait.
         receiver->serviceUntilQuiet();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
 #include "gps/download.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
@@ -170,7 +171,9 @@ TEST_F(GpsbabelDownload, ProgramDownloadConvertedToNmeaMatchesGpsbabel) {
     formats::Settings settings = formats::defaultSettings();
     console.type("2OURS.PLK\r");
     console.typeLater(" ");
-    shell::runActivity(console, [&] { downloadFromGps(devices, settings); });
+    shell::runActivity(console, [&] {
+        downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
+    });
     ASSERT_EQ(console.row(9), "Download complete !");
     platform::FakeConsole converting;
     converting.type("OURS.PLK\rOURS.NME\r ");

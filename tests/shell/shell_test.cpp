@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/settings_file.h"
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "platform/file_error.h"
@@ -16,6 +17,7 @@
 namespace plotkeep::shell {
 namespace {
 
+using formats::loadSettings;
 using formats::Settings;
 using platform::FakeConsole;
 using platform::FileError;

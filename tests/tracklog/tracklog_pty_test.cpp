@@ -196,6 +196,16 @@ TEST_F(TracklogOverPty, ReceiverInGrmnModeGetsItsHint) {
     EXPECT_EQ(readFile("log.nme"), "");
 }
 
+// COM1 as the log's name once opened the line itself and wrote the sets
+// back into it, to the receiver. Refused before anything is written.
+TEST_F(TracklogOverPty, TheOpenPortIsNoTarget) {
+    for (const std::string& name : {std::string("COM1"), pty_->devicePath()}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(run(name + "\r1"), platform::FileError);
+        EXPECT_TRUE(std::filesystem::is_symlink("COM1"));
+    }
+}
+
 struct Replay {
     const char* name;
     std::size_t fewest, most;  // sets at the 2-second interval
