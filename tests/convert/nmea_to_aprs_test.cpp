@@ -156,25 +156,6 @@ TEST_F(NmeaToAprs, SymbolComesFromTheSettings) {
               crlf({"          231235 @231235/4807.03N/01131.00E>000/000/A=001493"}));
 }
 
-TEST_F(NmeaToAprs, ShowsADotForTheFirstAndEveryFortiethRecord) {
-    struct {
-        int records;
-        int dots;
-    } cases[] = {{1, 1}, {40, 1}, {41, 2}, {81, 3}};
-    for (const auto& c : cases) {
-        for (const std::string& tag : {kRmc, kGllTwoDecimals}) {
-            std::string source;
-            for (int i = 0; i < c.records; ++i) source += crlf({tag, kRmz});
-            writeFile("in.nme", source);
-            FakeConsole run;
-            run.type("in.nme\rout.hst\r");
-            runConverter(run, [&] { convertNmeaToAprs(run, settings); });
-            EXPECT_EQ(dotsOn(run, 13), c.dots) << c.records << " records of " << tag;
-            EXPECT_EQ(linesOf(readFile("out.hst")).size(), static_cast<std::size_t>(c.records));
-        }
-    }
-}
-
 TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndLeavesAnEmptyTarget) {
     for (std::string source : {std::string(), crlf({kRmz, "$GPGGA,123519", "$gprmc,123519"})}) {
         writeFile("in.nme", source);

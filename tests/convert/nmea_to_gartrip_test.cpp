@@ -167,23 +167,6 @@ TEST_F(NmeaToGartrip, AltitudeInFeetBecomesWholeMetres) {
         EXPECT_EQ(textOf(crlf({kRmc, c.rmz})), kHeader + crlf({record('1') + c.metres})) << c.rmz;
 }
 
-TEST_F(NmeaToGartrip, ShowsADotForTheFirstAndEveryFortiethRecord) {
-    struct {
-        int records;
-        int dots;
-    } cases[] = {{1, 1}, {40, 1}, {41, 2}, {81, 3}};
-    for (const auto& c : cases) {
-        std::string source;
-        for (int i = 0; i < c.records; ++i) source += crlf({kRmc, kRmz});
-        writeFile("in.nme", source);
-        FakeConsole run;
-        run.type("in.nme\rout.txt\r");
-        runConverter(run, [&] { convertNmeaToGartrip(run); });
-        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.records << " records";
-        EXPECT_EQ(linesOf(readFile("out.txt")).size(), static_cast<std::size_t>(c.records) + 2);
-    }
-}
-
 TEST_F(NmeaToGartrip, WithoutPositionSentencesSaysSoAndLeavesTheHeader) {
     for (std::string source : {std::string(), crlf({kRmz, "$GPRMC,,V,,,,,,,,,,N*53"})}) {
         writeFile("in.nme", source);

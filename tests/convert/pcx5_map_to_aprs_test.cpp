@@ -224,18 +224,6 @@ TEST_F(MapToAprs, LabelNamesLoseTrailingBlanksOnly) {
                                                 "HOME,0,0,8"}));
 }
 
-TEST_F(MapToAprs, DotsCountTrackPointsOfBothPassesAndLabels) {
-    struct {
-        int points;
-        int waypoints;
-        int dots;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {20, 0, 1}, {21, 0, 2}, {40, 0, 2}, {41, 1, 3}};
-    for (const auto& c : cases) {
-        mapLinesOf(mapOf(c.points, c.waypoints));
-        EXPECT_EQ(dotsOn(*run, 13), c.dots) << c.points << " points, " << c.waypoints;
-    }
-}
-
 // The note is named after the map, unless that name would be the map
 // itself, the source, or leave the map's directory.
 TEST_F(MapToAprs, NoteFileNeverOverwritesTheMapOrTheSource) {

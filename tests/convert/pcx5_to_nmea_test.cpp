@@ -77,26 +77,6 @@ TEST_F(Pcx5ToNmea, TrackLinesAreCutIntoTheirColumns) {
     }
 }
 
-TEST_F(Pcx5ToNmea, ShowsADotForTheFirstAndEveryFortiethTrackLine) {
-    struct {
-        int points;
-        int dots;
-    } cases[] = {{0, 0}, {1, 1}, {40, 1}, {41, 2}, {81, 3}};
-    std::string header = golden("track.trk").substr(0, golden("track.trk").find("\r\nT  ") + 2);
-    for (const auto& c : cases) {
-        std::string source = header;
-        for (int i = 0; i < c.points; ++i)
-            source += "T  N4812.34597 E01130.99935 05-JUN-98 12:34:56 -9999\r\n";
-        writeFile("in.trk", source);
-        FakeConsole run;
-        run.type("in.trk\rout.nme\r");
-        runConverter(run, [&] { convertPcx5ToNmea(run); });
-        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
-        EXPECT_EQ(linesOf(readFile("out.nme")).size(), static_cast<std::size_t>(c.points));
-        EXPECT_EQ(run.row(16), "Conversion complete !");
-    }
-}
-
 TEST_F(Pcx5ToNmea, CtrlZEndsTheSource) {
     writeFile("in.trk",
               "T  N4807.03800 E01131.00000 05-JUN-98 12:35:19 -9999\r\n\x1a"

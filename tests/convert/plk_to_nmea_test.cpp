@@ -49,21 +49,6 @@ TEST_F(PlkToNmea, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
     EXPECT_EQ(console.beeps(), 1);
 }
 
-TEST_F(PlkToNmea, ShowsADotBeforeTheFirstAndEveryFortiethFurtherRead) {
-    struct {
-        int points;
-        int dots;
-    } cases[] = {{39, 1}, {40, 2}, {80, 3}};
-    for (const auto& c : cases) {
-        FakeConsole run;
-        writeFile("in.plk", plkFile(straightTrack(c.points)));
-        run.type("in.plk\rout.nme\r");
-        runConverter(run, [&] { convertPlkToNmea(run); });
-        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
-        EXPECT_EQ(linesOf(readFile("out.nme")).size(), static_cast<std::size_t>(c.points));
-    }
-}
-
 TEST_F(PlkToNmea, MarkerAloneGivesAnEmptyTarget) {
     writeFile("in.plk", std::string(kPlkEndMarker));
     EXPECT_TRUE(convert("in.plk", "out.nme"));

@@ -46,21 +46,6 @@ TEST_F(PlkToPcx5, ScreenHasPromptsDotsAndClosingMessageOnTheirRows) {
     EXPECT_EQ(console.beeps(), 1);
 }
 
-TEST_F(PlkToPcx5, ShowsADotBeforeTheFirstAndEveryFortiethFurtherRead) {
-    struct {
-        int points;
-        int dots;
-    } cases[] = {{1, 1}, {39, 1}, {40, 2}, {79, 2}, {80, 3}};
-    for (const auto& c : cases) {
-        FakeConsole run;
-        writeFile("in.plk", plkFile(straightTrack(c.points)));
-        run.type("in.plk\rout.trk\r");
-        runConverter(run, [&] { convertPlkToPcx5(run); });
-        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
-        EXPECT_EQ(linesOf(readFile("out.trk")).size(), 11u + c.points);
-    }
-}
-
 // A receiver's 90 degrees north (400000h) gave "S27000.00257" and a T line
 // one character too long, which shifted every column after it.
 TEST_F(PlkToPcx5, NorthPoleKeepsTheColumnsOfEveryTrackLine) {

@@ -158,34 +158,6 @@ TEST_F(TrackToAprs, SymbolsComeFromTheSettings) {
     EXPECT_EQ(lines[3], "          051234 @051234/0807.00N/01622.12E>000/000/");
 }
 
-TEST_F(TrackToAprs, DotsCountPlkReadsAndPcx5TrackLines) {
-    struct {
-        TrackSource kind;
-        int points;
-        int dots;
-    } cases[] = {
-        {TrackSource::Plk, 0, 1},   {TrackSource::Plk, 39, 1},  {TrackSource::Plk, 40, 2},
-        {TrackSource::Plk, 80, 3},  {TrackSource::Pcx5, 0, 0},  {TrackSource::Pcx5, 40, 1},
-        {TrackSource::Pcx5, 41, 2}, {TrackSource::Pcx5, 80, 2}, {TrackSource::Pcx5, 81, 3},
-    };
-    for (const auto& c : cases) {
-        std::string source;
-        if (c.kind == TrackSource::Plk) {
-            source = plkFile(straightTrack(c.points));
-        } else {
-            source = golden("track.trk").substr(0, golden("track.trk").find("\r\nT  ") + 2);
-            for (int i = 0; i < c.points; ++i)
-                source += "T  N4812.34597 E01130.99935 05-JUN-98 12:34:56 -9999\r\n";
-        }
-        writeFile("in", source);
-        FakeConsole run;
-        run.type("in\rout.hst\r");
-        runConverter(run, [&] { convertTrackToAprs(run, c.kind, false, settings); });
-        EXPECT_EQ(dotsOn(run, 13), c.dots) << c.points << " points";
-        EXPECT_EQ(linesOf(readFile("out.hst")).size(), static_cast<std::size_t>(c.points));
-    }
-}
-
 TEST_F(TrackToAprs, TruncatedPlkConvertsWholeRecordsAndEndsNormally) {
     std::vector<RawPoint> whole(kGoldenTrack.begin(), kGoldenTrack.begin() + 4);
     writeFile("in.plk", plkFile(whole, false) + plkRecord(kGoldenTrack[4]).substr(0, 1));

@@ -10,16 +10,17 @@
 
 #include "e2e/sim_process.h"
 #include "e2e/tmux.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
+using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 
 // gps-sim running in the background for one test.
 struct GpsSim : SimProcess {
@@ -31,7 +32,7 @@ class DownloadOnTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     }
 
     TmuxSession& start(GpsSim& sim) { return start(sim.path()); }
@@ -42,7 +43,7 @@ protected:
         options.directory = dir.path();
         options.command = {PLOTKEEP_BINARY};
         session.emplace(options);
-        EXPECT_TRUE(session->waitForRow(7, " (1)...Download Data from GPS"));
+        EXPECT_TRUE(session->waitForMainMenu());
         return *session;
     }
 
@@ -65,7 +66,7 @@ TEST_F(DownloadOnTerminal, TrackToPcx5FromTheMenus) {
     EXPECT_EQ(tmux.row(6), "100% complete...");
     EXPECT_EQ(tmux.row(9), "Converting ....");
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     EXPECT_EQ(readFile(dir.path() / "WALK.TRK"),
               readFile(std::filesystem::path(PLOTKEEP_GOLDEN) / "gps" / "walk.trk"));
 }
@@ -82,7 +83,7 @@ TEST_F(DownloadOnTerminal, EscapeEndsASlowTransfer) {
     tmux.sendKey("Escape");
     ASSERT_TRUE(tmux.waitForRow(9, "Download aborted !")) << tmux.capture();
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
 }
 
 // A receiver left in NMEA mode: the download says so at once, with what to
@@ -96,7 +97,7 @@ TEST_F(DownloadOnTerminal, ReceiverInNmeaModeIsToldAtOnce) {
     ASSERT_TRUE(tmux.waitForRow(11, "GPS sends NMEA: set it to GRMN/GRMN")) << tmux.capture();
     EXPECT_EQ(tmux.row(9), "No answer from GPS !");
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "NMEA.PLK"));
 }
 
@@ -105,7 +106,7 @@ TEST_F(DownloadOnTerminal, PortThatCannotBeOpened) {
     tmux.type("13");
     ASSERT_TRUE(tmux.waitForRow(14, "Serial port not available !")) << tmux.capture();
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
 }
 
 }  // namespace

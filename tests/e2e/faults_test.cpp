@@ -21,19 +21,21 @@
 #include "e2e/sim_process.h"
 #include "e2e/tmux.h"
 #include "support/fault_injection.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using plotkeep::testing::kConversionMenuTitle;
+using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::makeFifo;
 using plotkeep::testing::namesIn;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 const std::string kOldTarget = "an old target the user wants to keep\r\n";
 
 // A PLK track of n points and its end marker.
@@ -78,22 +80,20 @@ protected:
     }
 
     TmuxSession& startAtMenu(std::vector<std::string> command = {PLOTKEEP_BINARY}) {
-        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
         TmuxSession& tmux = start(std::move(command));
         expectMainMenu(tmux);
         return tmux;
     }
 
     void expectMainMenu(TmuxSession& tmux) {
-        EXPECT_TRUE(tmux.waitForRow(17, " (5)...QUIT") &&
-                    tmux.waitForRow(2, "       Plotkeep V3.01"))
-            << tmux.capture();
+        EXPECT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     }
 
     // Main menu "3", then "1": PLK to PCX5, with both names typed.
     void convertPlkToPcx5(TmuxSession& tmux, const std::string& source, const std::string& target) {
         tmux.type("3");
-        ASSERT_TRUE(tmux.waitForRow(2, " TRACK FILE Conversion Utility ...")) << tmux.capture();
+        ASSERT_TRUE(tmux.waitForRow(2, kConversionMenuTitle)) << tmux.capture();
         tmux.type("1");
         ASSERT_TRUE(tmux.waitForRow(6, "Source File: (.PLK)  ?")) << tmux.capture();
         tmux.type(source);
@@ -436,7 +436,7 @@ TEST_F(FaultsOnTerminal, FileSizeLimitIsADiskFullAndKeepsTheTerminal) {
 TEST_F(FaultsOnTerminal, SigtermAtAPromptRestoresTheTerminal) {
     TmuxSession& tmux = startAtMenu();
     tmux.type("3");
-    ASSERT_TRUE(tmux.waitForRow(2, " TRACK FILE Conversion Utility ...")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForRow(2, kConversionMenuTitle)) << tmux.capture();
     tmux.type("1");
     ASSERT_TRUE(tmux.waitForRow(6, "Source File: (.PLK)  ?")) << tmux.capture();
     tmux.type("half typed");
@@ -466,7 +466,7 @@ TEST_F(FaultsOnTerminal, HelpOnAFullDeviceEndsWithOneLineOnStandardError) {
 // A key pressed while the notice hides the screen waits until the screen
 // can be seen again: here "5", which would end the program.
 TEST_F(FaultsOnTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
-    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     TmuxSession& tmux = start({PLOTKEEP_BINARY}, 30, 10);
     ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
     tmux.type("5");
@@ -477,7 +477,7 @@ TEST_F(FaultsOnTerminal, KeysWaitWhileTheTerminalIsTooSmall) {
 }
 
 TEST_F(FaultsOnTerminal, SigtermWhileTheTerminalIsTooSmallRestoresIt) {
-    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     TmuxSession& tmux = start({PLOTKEEP_BINARY}, 30, 10);
     ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
     std::optional<pid_t> pid = tmux.programPid();

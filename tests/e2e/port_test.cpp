@@ -14,22 +14,23 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 
 class PortOnTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
         ::chmod(dir.path().c_str(), 0755);
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);
@@ -48,7 +49,7 @@ protected:
         options.directory = dir.path();
         options.command = std::move(command);
         session.emplace(options);
-        EXPECT_TRUE(session->waitForRow(7, " (1)...Download Data from GPS")) << session->capture();
+        EXPECT_TRUE(session->waitForMainMenu()) << session->capture();
         return *session;
     }
 
@@ -59,12 +60,12 @@ protected:
         EXPECT_TRUE(tmux.waitForRow(14, "Serial port not available !")) << tmux.capture();
         EXPECT_TRUE(tmux.waitForRow(15, reason)) << tmux.capture();
         tmux.type(" ");
-        ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+        ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
         tmux.type("2");
         EXPECT_TRUE(tmux.waitForRow(3, "Serial port not available !")) << tmux.capture();
         EXPECT_TRUE(tmux.waitForRow(4, reason)) << tmux.capture();
         tmux.type(" ");
-        ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+        ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     }
 
     TempDir dir;

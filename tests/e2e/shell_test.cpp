@@ -6,80 +6,23 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
+using plotkeep::testing::helpText;
+using plotkeep::testing::kDefaultSettingsFile;
+using plotkeep::testing::kHelp;
+using plotkeep::testing::kMainMenu;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
-
-const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
-
-// Rows 1 to 22 of the main menu; row 23 holds the credit text.
-const std::vector<std::string> kMainMenu = {
-    "",
-    "       Plotkeep V3.01",
-    "       ==============",
-    "",
-    "",
-    "",
-    " (1)...Download Data from GPS",
-    "",
-    " (2)...Realtime NMEA TrackLog",
-    "",
-    " (3)...File Conversion Utility",
-    "",
-    "",
-    " (4)...Setup Plotkeep",
-    "",
-    "",
-    " (5)...QUIT",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
-
-const std::vector<std::string> kHelp = {
-    "",
-    "",
-    "Plotkeep V3.01",
-    "--------------",
-    "",
-    "Plotkeep is an easy-to-use GPS utility to download tracks and waypoints,",
-    "to convert files or make Realtime NMEA Tracklogs to a PC.",
-    "Plotkeep is tested with GARMIN GPS45 & GPS75.",
-    "Files:   PLOTKEEP.EXE   PLOTKEEP.INI   !READ_ME.3xx",
-    "",
-    "*****Description of INI and PLK format *****",
-    "INI-File:  model$,intf$,intf2$,aprs1$,aprs2$,wprng$",
-    "model$: 1=GPS40/45  2=GPS75",
-    "intf$:  1=COM1   2=COM2   Serial Port - GPS",
-    "intf2$: 1=COM1   2=COM2   Serial Port - Digitizer",
-    "aprs1$/aprs2$:   Separator for TRK/WPT",
-    "wprng$:  Range for waypoint view in APRS MAPs",
-    "PLK-File:",
-    "3 Bytes LAT (LB/MB/HB)  N0..90 =000000..3FFFFF  S0..90 =C00000..FFFFFF",
-    "3 Bytes LON (LB/MB/HB)  E0..180=000000..7FFFFF  W0..180=800000..FFFFFF",
-    "4 Bytes DATE/TIME (LB/MB/MB/HB) in SEC. started 31.Dec.89 00:00:00",
-    "1 Byte HEADER identifyer (1=new line, else 0)",
-    "End of File = 00000000000",
-    "",
-};
-
-std::string helpText() {
-    std::string text;
-    for (const std::string& line : kHelp) text += line + '\n';
-    return text;
-}
 
 int lineCount(const std::string& text) {
     int count = 0;
@@ -108,26 +51,14 @@ protected:
 
     // Starts with a settings file, so the menu comes up at once.
     TmuxSession& startAtMenu(int width = 40, int height = 25) {
-        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
         TmuxSession& tmux = start(width, height);
         expectMainMenu(tmux);
         return tmux;
     }
 
-    static bool showsMainMenu(const TmuxSession& tmux) {
-        std::istringstream lines(tmux.capture());
-        std::string line;
-        for (int row = 1; row <= 23 && std::getline(lines, line); ++row) {
-            if (row == 23) return !line.empty();
-            if (line != kMainMenu[row - 1]) return false;
-        }
-        return false;
-    }
-
-    // Waits for the whole menu: the terminal may show a part of it for a
-    // moment while the update is on its way.
     void expectMainMenu(TmuxSession& tmux) {
-        if (tmux.waitFor([&] { return showsMainMenu(tmux); })) return;
+        if (tmux.waitForMainMenu()) return;
         for (int row = 1; row <= 22; ++row)
             EXPECT_EQ(tmux.row(row), kMainMenu[row - 1]) << "row " << row;
         EXPECT_NE(tmux.row(23), "");
@@ -173,7 +104,7 @@ TEST_F(ShellOnTerminal, ResetAndSaveWritesTheDefaults) {
     ASSERT_TRUE(tmux.waitForRow(5, "(1)...GPS Model:           Garmin 40/45")) << tmux.capture();
     tmux.type("9");
     expectMainMenu(tmux);
-    EXPECT_EQ(readFile(dir.path() / "plotkeep.ini"), kDefaultSettings);
+    EXPECT_EQ(readFile(dir.path() / "plotkeep.ini"), kDefaultSettingsFile);
 }
 
 // The symbol fields take printable ASCII only, but a settings file edited
@@ -275,7 +206,7 @@ TEST_F(ShellOnTerminal, OneRowShortTerminalFollowsTheCursorToTheBottomRow) {
 }
 
 TEST_F(ShellOnTerminal, SmallTerminalAsksToBeEnlargedUntilResized) {
-    writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+    writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     TmuxSession& tmux = start(30, 10);
     ASSERT_TRUE(tmux.waitForText("40 x 24")) << tmux.capture();
     EXPECT_EQ(tmux.capture().find("QUIT"), std::string::npos);

@@ -13,22 +13,24 @@
 
 #include "e2e/sim_process.h"
 #include "e2e/tmux.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using plotkeep::testing::kConversionMenuTitle;
+using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-const std::string kDefaultSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 
 class TerminalOnTmux : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        writeFile(dir.path() / "plotkeep.ini", kDefaultSettings);
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     }
 
     TmuxSession& start(std::vector<std::string> command,
@@ -42,9 +44,7 @@ protected:
     }
 
     void expectMainMenu(TmuxSession& tmux) {
-        EXPECT_TRUE(tmux.waitForRow(17, " (5)...QUIT") &&
-                    tmux.waitForRow(2, "       Plotkeep V3.01"))
-            << tmux.capture();
+        EXPECT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     }
 
     TempDir dir;
@@ -107,7 +107,7 @@ TEST_P(KeysAtAPrompt, EditTheLineAsTheKeySays) {
     TmuxSession& tmux = start({PLOTKEEP_BINARY});
     expectMainMenu(tmux);
     tmux.type("3");
-    ASSERT_TRUE(tmux.waitForRow(2, " TRACK FILE Conversion Utility ...")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForRow(2, kConversionMenuTitle)) << tmux.capture();
     tmux.type("1");
     ASSERT_TRUE(tmux.waitForRow(6, "Source File: (.PLK)  ?")) << tmux.capture();
     tmux.type("abc");

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/screens.h"
+
 namespace plotkeep::e2e {
 namespace {
 
@@ -222,6 +224,18 @@ bool TmuxSession::waitForText(std::string_view text, std::chrono::milliseconds t
 
 bool TmuxSession::waitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
     return waitFor([&] { return this->row(row) == text; }, timeout);
+}
+
+bool TmuxSession::waitForMainMenu(std::chrono::milliseconds timeout) {
+    return waitFor(
+        [&] {
+            std::istringstream lines(capture());
+            std::string line;
+            for (const std::string& expected : testing::kMainMenu)
+                if (!std::getline(lines, line) || line != expected) return false;
+            return std::getline(lines, line) && !line.empty();
+        },
+        timeout);
 }
 
 std::optional<int> TmuxSession::waitForExit(std::chrono::milliseconds timeout) {

@@ -77,6 +77,9 @@ public:
     bool waitForText(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
     bool waitForRow(int row, std::string_view text,
                     std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Waits for the whole main menu and a credit on row 23: the terminal
+    // may show a part of it for a moment while the update is on its way.
+    bool waitForMainMenu(std::chrono::milliseconds timeout = kDefaultTimeout);
     // The program's exit status (see ProcessResult::status), or nothing
     // when it is still running when the time is up.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::e2e {
 namespace {
 
+using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
@@ -27,7 +29,7 @@ class TracklogOnTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        writeFile(dir.path() / "plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+        writeFile(dir.path() / "plotkeep.ini", kDefaultSettingsFile);
     }
     void TearDown() override {
         session.reset();
@@ -159,7 +161,7 @@ TEST_F(TracklogOnTerminal, UnpluggedReceiverIsToldWithTheSetsSaved) {
     EXPECT_EQ(tmux.row(20), "GPS gone: " + std::to_string(lines / 3) + " sets saved");
     EXPECT_GE(lines, 3u);
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
 }
 
 TEST_F(TracklogOnTerminal, PortThatCannotBeOpened) {
@@ -170,7 +172,7 @@ TEST_F(TracklogOnTerminal, PortThatCannotBeOpened) {
     ASSERT_TRUE(tmux.waitForRow(3, "Serial port not available !")) << tmux.capture();
     EXPECT_EQ(tmux.row(2), "Realtime >NMEA 0183 V2.0< TrackLog ...");
     tmux.type(" ");
-    ASSERT_TRUE(tmux.waitForRow(7, " (1)...Download Data from GPS")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "track.nme"));
 }
 

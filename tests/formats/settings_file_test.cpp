@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screens.h"
+
 namespace plotkeep::formats {
 namespace {
 
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 TEST(SettingsWrite, DefaultsAreSixBareLines) {
-    EXPECT_EQ(settingsFileText(defaultSettings()), "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    EXPECT_EQ(settingsFileText(defaultSettings()), plotkeep::testing::kDefaultSettingsFile);
 }
 
 TEST(SettingsWrite, FieldThatWouldNotReadBackIsQuoted) {

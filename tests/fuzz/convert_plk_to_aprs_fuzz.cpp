@@ -13,16 +13,6 @@ namespace {
 
 const formats::Settings kSettings = formats::defaultSettings();
 
-// "          051234 @051234/4812.34N/01622.12E/000/000/"
-std::string historyLine(const fuzz::ReferencePoint& point) {
-    std::string stamp = point.date.substr(0, 2) + point.time.substr(0, 2) + point.time.substr(3, 2);
-    auto position = [](const std::string& text) {
-        return text.substr(1, text.size() - 9) + text.substr(text.size() - 8, 5) + text[0];
-    };
-    return "          " + stamp + " @" + stamp + "/" + position(point.latitude) + "/" +
-           position(point.longitude) + kSettings.aprs1 + "000/000/";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string expectedTrack;
     for (std::string_view record : fuzz::plkRecords(source))
-        expectedTrack += historyLine(fuzz::referencePoint(record.substr(0, 3), record.substr(3, 3),
-                                                          record.substr(6, 4))) +
-                         "\r\n";
+        expectedTrack += fuzz::reference::aprsLine(
+            fuzz::reference::pointTexts(record.substr(0, 3), record.substr(3, 3),
+                                        record.substr(6, 4)),
+            kSettings.aprs1);
 
     const bool withWaypoints = waypoints.has_value();
     fuzz::checkRunsToClosingMessage(

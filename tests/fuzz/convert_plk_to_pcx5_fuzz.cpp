@@ -35,10 +35,8 @@ std::string expectedTrackFile(std::string_view plk) {
     for (std::string_view record : fuzz::plkRecords(plk)) {
         if (record[10] == 1 && !first) text += trackHeader;
         first = false;
-        fuzz::ReferencePoint point =
-            fuzz::referencePoint(record.substr(0, 3), record.substr(3, 3), record.substr(6, 4));
-        text += "T  " + point.latitude + " " + point.longitude + " " + point.date + " " +
-                point.time + " -9999\r\n";
+        text += fuzz::reference::trackLine(fuzz::reference::pointTexts(
+            record.substr(0, 3), record.substr(3, 3), record.substr(6, 4)));
     }
     return text;
 }

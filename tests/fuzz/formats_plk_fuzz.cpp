@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
             formats::PointText text =
                 formats::formatPoint(record.latitude, record.longitude, record.time);
-            fuzz::ReferencePoint want =
-                fuzz::referencePoint(field(bytes, 0, 3), field(bytes, 3, 3), field(bytes, 6, 4));
+            fuzz::reference::PointTexts want = fuzz::reference::pointTexts(
+                field(bytes, 0, 3), field(bytes, 3, 3), field(bytes, 6, 4));
             fuzz::check(text.latitude() == want.latitude, "latitude text", want.latitude);
             fuzz::check(text.longitude() == want.longitude, "longitude text", want.longitude);
             fuzz::check(text.date() == want.date, "date text", want.date);
@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkParts(text);
 
             formats::writeTrackLine(out, text);
-            expected += "T  " + want.latitude + " " + want.longitude + " " + want.date + " " +
-                        want.time + " -9999\r\n";
+            expected += fuzz::reference::trackLine(want);
             // Any bytes as identifier and comment: the writer copies them.
             std::string_view identifier = field(bytes, 0, 6);
             formats::writeWaypointLine(out, identifier, text, bytes);

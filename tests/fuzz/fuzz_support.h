@@ -22,6 +22,7 @@
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "platform/key.h"
+#include "support/point_text_reference.h"
 
 namespace plotkeep::fuzz {
 
@@ -126,14 +127,8 @@ std::vector<std::string_view> plkRecords(std::string_view bytes);
 void typeNames(platform::FakeConsole& console, std::initializer_list<std::string_view> names);
 
 // The texts of a point computed again, by plain integer arithmetic and a
-// day count, to hold formatPoint against.
-struct ReferencePoint {
-    std::string latitude;
-    std::string longitude;
-    std::string date;
-    std::string time;
-};
-ReferencePoint referencePoint(std::string_view latitude3, std::string_view longitude3,
-                              std::string_view time4);
+// day count (the reference the unit tests share), to hold formatPoint and
+// the converters against.
+namespace reference = plotkeep::testing::reference;
 
 }  // namespace plotkeep::fuzz

@@ -114,73 +114,12 @@ TEST_F(DownloadOverPty, DamagedPacketsAreAskedForAgain) {
     EXPECT_EQ(console->row(9), "Download complete !");
 }
 
-TEST_F(DownloadOverPty, FiveDamagedFramesInARowEndTheDownload) {
-    ReceiverOptions options;
-    options.track = sim::walkingTrack(20);
-    options.corruptAlways = {7};
-    startReceiver(options);
-    download('2', "BAD.PLK");
-    EXPECT_EQ(console->row(9), "Transmission error !");
-    EXPECT_EQ(receiver->naksReceived(), 4);
-}
-
-// Each way a transfer can stop half-way leaves the port closed: the next
-// download from the same device works.
-struct Interruption {
-    const char* name;
-    std::optional<std::size_t> silentAfter;
-    std::optional<std::size_t> escapeAfter;
-    const char* message;
-};
-
-void PrintTo(const Interruption& i, std::ostream* out) { *out << i.name; }
-
-class Interrupted : public DownloadOverPty, public ::testing::WithParamInterface<Interruption> {};
-
-TEST_P(Interrupted, EndsWithItsMessageAndTheNextDownloadWorks) {
-    ReceiverOptions options;
-    options.track = sim::walkingTrack(30);
-    options.silentAfter = GetParam().silentAfter;
-    startReceiver(options);
-    if (GetParam().escapeAfter) console->pressEscapeAfter(*GetParam().escapeAfter);
-    writeFile("OLD.PLK", "kept");
-    download('2', "OLD.PLK");
-    EXPECT_EQ(console->row(9), GetParam().message);
-    EXPECT_EQ(console->beeps(), 1);
-
-    download('2', "AGAIN.PLK");
-    EXPECT_EQ(readFile("AGAIN.PLK"), plkOf(options.track));
-    EXPECT_EQ(console->row(9), "Download complete !");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, Interrupted,
-    ::testing::Values(
-        Interruption{"silence", 5, std::nullopt, "No answer from GPS !"},
-        Interruption{"silence before the records", 0, std::nullopt, "No answer from GPS !"},
-        Interruption{"escape", std::nullopt, 5, "Download aborted !"},
-        Interruption{"escape before the records", std::nullopt, 0, "Download aborted !"}));
-
-TEST_F(DownloadOverPty, UnpluggedReceiverEndsTheDownload) {
-    ReceiverOptions options;
-    options.track = sim::walkingTrack(30);
-    options.hangUpAfter = 5;
-    startReceiver(options);
-    download('2', "GONE.PLK");
-    EXPECT_EQ(console->row(9), "No answer from GPS !");
-
-    options.hangUpAfter.reset();
-    startReceiver(options);
-    download('2', "BACK.PLK");
-    EXPECT_EQ(readFile("BACK.PLK"), plkOf(options.track));
-}
-
-// A refused count receives nothing: no file takes the name.
-TEST_F(DownloadOverPty, NoRecordsIsRefused) {
+// A refused count receives nothing: no file takes a name that was free (the
+// cut-short table in faults_test.cpp keeps an old file of the name).
+TEST_F(DownloadOverPty, NoRecordsCreatesNoFile) {
     startReceiver({});
     download('2', "EMPTY.PLK");
     EXPECT_EQ(console->row(7), "Improper number of records received !");
-    EXPECT_EQ(console->beeps(), 1);
     EXPECT_FALSE(std::filesystem::exists("EMPTY.PLK"));
     EXPECT_FALSE(leftoverTemporaryFiles());
 }

@@ -123,23 +123,28 @@ protected:
     int descriptors = 0;
 };
 
-// The receiver's side: each way a transfer stops, after three data packets
-// where it stops in the middle.
+// The receiver's side: each way a transfer stops, in the middle after three
+// data packets or before the first. Damaged frames are asked for again four
+// times before the download gives up.
 struct WayOut {
     const char* name;
     enum class Fault { escape, silence, hangUp, damagedFrames, noRecords } fault;
+    std::size_t after;
     const char* message;
     int row;
+    int naks;
 };
 
 void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 const WayOut kWaysOut[] = {
-    {"Escape", WayOut::Fault::escape, "Download aborted !", 9},
-    {"Silence", WayOut::Fault::silence, "No answer from GPS !", 9},
-    {"HangUp", WayOut::Fault::hangUp, "No answer from GPS !", 9},
-    {"DamagedFrames", WayOut::Fault::damagedFrames, "Transmission error !", 9},
-    {"NoRecords", WayOut::Fault::noRecords, "Improper number of records received !", 7},
+    {"Escape", WayOut::Fault::escape, 3, "Download aborted !", 9, 0},
+    {"EscapeBeforeTheRecords", WayOut::Fault::escape, 0, "Download aborted !", 9, 0},
+    {"Silence", WayOut::Fault::silence, 3, "No answer from GPS !", 9, 0},
+    {"SilenceBeforeTheRecords", WayOut::Fault::silence, 0, "No answer from GPS !", 9, 0},
+    {"HangUp", WayOut::Fault::hangUp, 3, "No answer from GPS !", 9, 0},
+    {"FiveDamagedFramesInARow", WayOut::Fault::damagedFrames, 3, "Transmission error !", 9, 4},
+    {"NoRecords", WayOut::Fault::noRecords, 0, "Improper number of records received !", 7, 0},
 };
 
 class DownloadCutShort : public DownloadFaultsBase,
@@ -152,13 +157,13 @@ TEST_P(DownloadCutShort, KeepsTheOldFileAndLeavesNothingBehind) {
         case WayOut::Fault::escape:
             break;
         case WayOut::Fault::silence:
-            options.silentAfter = 3;
+            options.silentAfter = way.after;
             break;
         case WayOut::Fault::hangUp:
-            options.hangUpAfter = 3;
+            options.hangUpAfter = way.after;
             break;
         case WayOut::Fault::damagedFrames:
-            options.corruptAlways = {3};
+            options.corruptAlways = {way.after};
             break;
         case WayOut::Fault::noRecords:
             options.track.clear();
@@ -166,11 +171,12 @@ TEST_P(DownloadCutShort, KeepsTheOldFileAndLeavesNothingBehind) {
             break;
     }
     startFirstReceiver(options);
-    if (way.fault == WayOut::Fault::escape) console->pressEscapeAfter(3);
+    if (way.fault == WayOut::Fault::escape) console->pressEscapeAfter(way.after);
     writeFile(choice.target, kOldTarget);
     download(choice.key, choice.target);
     EXPECT_EQ(console->row(way.row), way.message) << console->dump();
     EXPECT_EQ(console->beeps(), 1);
+    EXPECT_EQ(receiver->naksReceived(), way.naks);
     // Escape and silence leave the receiver as it was, so the next download
     // opens the same device again; the others need a receiver that works.
     if (way.fault != WayOut::Fault::escape && way.fault != WayOut::Fault::silence)

@@ -11,18 +11,20 @@
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
 #include "support/fault_injection.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::shell {
 namespace {
 
 using platform::FakeConsole;
+using plotkeep::testing::kDefaultSettingsFile;
+using plotkeep::testing::mainMenuRow;
 using plotkeep::testing::namesIn;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-const std::string kSettings = "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n";
 const std::string kOld = "an old file\r\n";
 
 struct EscapeCase {
@@ -36,7 +38,7 @@ class EscapeAtPrompt : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeAtPrompt, ReturnsToTheMainMenuTouchingNoFile) {
     TempDir dir;
-    writeFile("plotkeep.ini", kSettings);
+    writeFile("plotkeep.ini", kDefaultSettingsFile);
     for (const char* name : {"in.plk", "in.trk", "in.nme", "in.grm", "in.wpt", "out", "out.TXT"})
         writeFile(name, kOld);
     const std::vector<std::string> before = namesIn(".");
@@ -52,8 +54,8 @@ TEST_P(EscapeAtPrompt, ReturnsToTheMainMenuTouchingNoFile) {
         FAIL() << "the script ran on to the end";
     } catch (const platform::ScriptEnded&) {
     }
-    EXPECT_EQ(console.row(17), " (5)...QUIT") << console.dump();
-    EXPECT_EQ(console.row(2), "       Plotkeep V3.01");
+    EXPECT_EQ(console.row(17), mainMenuRow(17)) << console.dump();
+    EXPECT_EQ(console.row(2), mainMenuRow(2));
     EXPECT_EQ(console.beeps(), 0);
     EXPECT_EQ(namesIn("."), before);
     for (const char* name : {"in.plk", "out", "out.TXT"}) EXPECT_EQ(readFile(name), kOld) << name;

@@ -11,6 +11,7 @@
 #include "platform/fake_serial_port.h"
 #include "platform/file_error.h"
 #include "shell/app.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::shell {
@@ -22,29 +23,12 @@ using platform::FakeConsole;
 using platform::FileError;
 using platform::Key;
 using platform::ScriptEnded;
+using testing::helpText;
+using testing::kDefaultSettingsFile;
+using testing::kMainMenu;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-const std::string kMainMenu[22] = {
-    "",
-    "       Plotkeep V3.01",
-    "       ==============",
-    "",
-    "",
-    "",
-    " (1)...Download Data from GPS",
-    "",
-    " (2)...Realtime NMEA TrackLog",
-    "",
-    " (3)...File Conversion Utility",
-    "",
-    "",
-    " (4)...Setup Plotkeep",
-    "",
-    "",
-    " (5)...QUIT",
-};
 
 void expectMainMenu(const FakeConsole& console) {
     for (int row = 1; row <= 22; ++row)
@@ -99,7 +83,7 @@ TEST(StartUp, WithoutSettingsFileShowsFileNotFoundOnRowOneThenTheMenu) {
 
 TEST(MainMenu, IgnoresEveryOtherKeyAndEndsWithFive) {
     TempDir dir;
-    writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    writeFile("plotkeep.ini", kDefaultSettingsFile);
     FakeConsole console;
     console.type("0679aZ \r");
     console.press(Key::extended(platform::keycode::kUp));
@@ -116,7 +100,7 @@ TEST(MainMenu, IgnoresEveryOtherKeyAndEndsWithFive) {
 
 TEST(MainMenu, OneStartsTheDownloadWhoseReturnComesBack) {
     TempDir dir;
-    writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    writeFile("plotkeep.ini", kDefaultSettingsFile);
     FakeConsole console;
     console.type("1");
     EXPECT_FALSE(runScript(console));
@@ -198,7 +182,7 @@ TEST_F(SetupMenu, RangeOutsideTheCycleIsLeftAlone) {
 
 TEST_F(SetupMenu, ResetThenSaveWritesTheDefaultsWithCrLf) {
     start("", "79");
-    EXPECT_EQ(readFile("plotkeep.ini"), "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    EXPECT_EQ(readFile("plotkeep.ini"), kDefaultSettingsFile);
     expectMainMenu(console);
 }
 
@@ -449,27 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Help, IsTheTextExactly) {
     std::ostringstream out;
     showHelp(out);
-    EXPECT_EQ(out.str(),
-              "\n\nPlotkeep V3.01\n--------------\n\n"
-              "Plotkeep is an easy-to-use GPS utility to download tracks and waypoints,\n"
-              "to convert files or make Realtime NMEA Tracklogs to a PC.\n"
-              "Plotkeep is tested with GARMIN GPS45 & GPS75.\n"
-              "Files:   PLOTKEEP.EXE   PLOTKEEP.INI   !READ_ME.3xx\n"
-              "\n"
-              "*****Description of INI and PLK format *****\n"
-              "INI-File:  model$,intf$,intf2$,aprs1$,aprs2$,wprng$\n"
-              "model$: 1=GPS40/45  2=GPS75\n"
-              "intf$:  1=COM1   2=COM2   Serial Port - GPS\n"
-              "intf2$: 1=COM1   2=COM2   Serial Port - Digitizer\n"
-              "aprs1$/aprs2$:   Separator for TRK/WPT\n"
-              "wprng$:  Range for waypoint view in APRS MAPs\n"
-              "PLK-File:\n"
-              "3 Bytes LAT (LB/MB/HB)  N0..90 =000000..3FFFFF  S0..90 =C00000..FFFFFF\n"
-              "3 Bytes LON (LB/MB/HB)  E0..180=000000..7FFFFF  W0..180=800000..FFFFFF\n"
-              "4 Bytes DATE/TIME (LB/MB/MB/HB) in SEC. started 31.Dec.89 00:00:00\n"
-              "1 Byte HEADER identifyer (1=new line, else 0)\n"
-              "End of File = 00000000000\n"
-              "\n");
+    EXPECT_EQ(out.str(), helpText());
 }
 
 }  // namespace

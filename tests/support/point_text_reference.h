@@ -1,59 +1,16 @@
 #pragma once
-// The plain way to the texts of a point and to the lines made of them, kept
-// as the reference the fast paths are checked against: every digit by
-// division, the calendar looked up for every point, every line built as a
-// string from its parts. It is the point-text code as it stood before the
-// converters were made fast, so it carries the outputs of the golden files.
+// The texts of a point and the lines made of them, worked out apart from the
+// program: every position by one integer product and division, every date
+// by counting days through the years and months, every line built as a
+// string from its parts. The unit tests hold the fast paths to it on random
+// tracks, the fuzz targets hold the converters to it on any bytes.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace plotkeep::testing::reference {
-
-struct Axis {
-    std::uint32_t fullScale;
-    std::uint32_t limit;
-    std::uint32_t degreesAtFullScale;
-    int degreeDigits;
-    char positive;
-    char negative;
-};
-
-inline constexpr Axis kLatitude{4194303, 4194304, 90, 2, 'N', 'S'};
-// 400000h, a receiver's 90 degrees north, is the pole, not 270 degrees south.
-inline constexpr std::uint32_t kNorthPole = 0x400000;
-inline constexpr Axis kLongitude{8388607, 8388608, 180, 3, 'E', 'W'};
-inline constexpr std::uint32_t kComplementBase = 0xFFFFFF;
-inline constexpr std::uint64_t kMinuteUnits = 100000;
-inline constexpr std::uint64_t kDegreeUnits = 60 * kMinuteUnits;
-inline constexpr std::chrono::sys_days kCalendarStart{std::chrono::year{1995} / 1 / 1};
-inline constexpr std::uint32_t kCalendarStartSeconds = 1827 * 86400;
-inline constexpr char kMonthNames[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-// The digits of value, zeros in front up to width; never shortened.
-inline std::string zeroPadded(std::uint64_t value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
-    return digits;
-}
-
-// Degrees and the remainder within the degree, each truncated on its own.
-inline std::string position(const Axis& axis, std::uint32_t raw) {
-    if (&axis == &kLatitude && raw == kNorthPole) raw = axis.fullScale;
-    const bool positive = raw < axis.limit;
-    const std::uint64_t magnitude = positive ? raw : kComplementBase - raw;
-    const std::uint64_t scaled = axis.degreesAtFullScale * magnitude;
-    const std::uint64_t degrees = scaled / axis.fullScale;
-    const std::uint64_t units = (scaled - axis.fullScale * degrees) * kDegreeUnits / axis.fullScale;
-    return std::string(1, positive ? axis.positive : axis.negative) +
-           zeroPadded(degrees, axis.degreeDigits) + zeroPadded(units / kMinuteUnits, 2) + "." +
-           zeroPadded(units % kMinuteUnits, 5);
-}
 
 struct PointTexts {
     std::string latitude;   // "N4812.34567"
@@ -62,19 +19,75 @@ struct PointTexts {
     std::string time;       // "12:34:56"
 };
 
+// Degrees and minutes to five decimals, truncated: the whole angle in units
+// of 0.00001 minute is magnitude * degreesAtFullScale * 6000000 / fullScale.
+// Values above the full scale count down from FFFFFFh on the other side.
+inline std::string position(std::uint32_t raw, std::uint64_t fullScale,
+                            std::uint64_t degreesAtFullScale, char positive, char negative,
+                            int degreeWidth) {
+    const bool onPositiveSide = raw <= fullScale;
+    const std::uint64_t magnitude = onPositiveSide ? raw : 0xFFFFFFu - raw;
+    const std::uint64_t units = magnitude * degreesAtFullScale * 6000000 / fullScale;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%0*llu%02llu.%05llu", onPositiveSide ? positive : negative,
+                  degreeWidth, static_cast<unsigned long long>(units / 6000000),
+                  static_cast<unsigned long long>(units % 6000000 / 100000),
+                  static_cast<unsigned long long>(units % 100000));
+    return text;
+}
+
+inline bool isLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// The 24-bit latitude and longitude and the seconds since 31 December 1989;
+// a time before 1995 has no date.
 inline PointTexts pointTexts(std::uint32_t latitude, std::uint32_t longitude, std::uint32_t stamp) {
-    PointTexts texts{position(kLatitude, latitude), position(kLongitude, longitude), "00-JAN-00",
-                     "00:00:00"};
-    if (stamp < kCalendarStartSeconds) return texts;
-    const std::uint32_t seconds = stamp - kCalendarStartSeconds;
-    const std::chrono::year_month_day day{kCalendarStart + std::chrono::days{seconds / 86400}};
-    texts.date = zeroPadded(static_cast<unsigned>(day.day()), 2) + "-" +
-                 std::string(kMonthNames + 3 * (static_cast<unsigned>(day.month()) - 1), 3) + "-" +
-                 zeroPadded(static_cast<std::uint64_t>(static_cast<int>(day.year()) % 100), 2);
+    PointTexts point;
+    // 400000h, one past the full scale, is a receiver's 90 degrees north.
+    if (latitude == 0x400000) latitude = 4194303;
+    point.latitude = position(latitude, 4194303, 90, 'N', 'S', 2);
+    point.longitude = position(longitude, 8388607, 180, 'E', 'W', 3);
+
+    constexpr std::uint32_t k1995 = 157852800;  // 1 January 1995, from 31 December 1989
+    if (stamp < k1995) {
+        point.date = "00-JAN-00";
+        point.time = "00:00:00";
+        return point;
+    }
+    const std::uint32_t seconds = stamp - k1995;
+    std::uint32_t days = seconds / 86400;
+    unsigned year = 1995;
+    while (days >= (isLeap(year) ? 366u : 365u)) days -= isLeap(year++) ? 366 : 365;
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    unsigned month = 0;
+    for (;; ++month) {
+        const unsigned length = kMonthDays[month] + (month == 1 && isLeap(year) ? 1 : 0);
+        if (days < length) break;
+        days -= length;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u-%s-%02u", days + 1, kMonths[month], year % 100);
+    point.date = text;
     const std::uint32_t ofDay = seconds % 86400;
-    texts.time = zeroPadded(ofDay / 3600, 2) + ":" + zeroPadded(ofDay / 60 % 60, 2) + ":" +
-                 zeroPadded(ofDay % 60, 2);
-    return texts;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
+    point.time = text;
+    return point;
+}
+
+inline std::uint32_t littleEndianValue(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = value * 256 + static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The same from the bytes of a PLK record: three of latitude, three of
+// longitude and four of time, lowest first.
+inline PointTexts pointTexts(std::string_view latitude3, std::string_view longitude3,
+                             std::string_view time4) {
+    return pointTexts(littleEndianValue(latitude3), littleEndianValue(longitude3),
+                      littleEndianValue(time4));
 }
 
 // The part of a fixed-column line at 1-based column first, cut short where

@@ -14,8 +14,9 @@
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "shell/app.h"
-#include "support/nmea_sum.h"
 #include "sim/nmea_sender.h"
+#include "support/nmea_sum.h"
+#include "support/screens.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::tracklog {
@@ -383,7 +384,7 @@ TEST_F(Tracklog, KeyTypedBeforeTheHangUpDoesNotDismissItsMessage) {
 
 // The message, then the key, then the main menu.
 TEST_F(Tracklog, HangUpMessageLeadsBackToTheMainMenu) {
-    testing::writeFile("plotkeep.ini", "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    testing::writeFile("plotkeep.ini", testing::kDefaultSettingsFile);
     line().arrive(burst(1));
     line().hangUp(1s);
     class ReadingConsole final : public FakeConsole {
@@ -675,7 +676,7 @@ TEST_F(Tracklog, FullDiskAtTheFirstSetClosesThePortAndShowsDiskFull) {
 
 TEST_F(Tracklog, MainMenuKeyTwoStartsIt) {
     std::filesystem::path ini = "plotkeep.ini";
-    testing::writeFile(ini, "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n");
+    testing::writeFile(ini, testing::kDefaultSettingsFile);
     console.type("2log.nme\r1x5");
     shell::runProgram(devices);
     EXPECT_EQ(line().opened(), 1);
