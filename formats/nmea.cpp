@@ -283,17 +283,4 @@ void writeGllSentence(platform::OutputFile& out, const GllFields& f) {
              f.hours, f.minutes, f.seconds);
 }
 
-void writeGllSentence(platform::OutputFile& out, std::string_view latDegrees,
-                      std::string_view latMinutes, std::string_view latHemisphere,
-                      std::string_view lonDegrees, std::string_view lonMinutes,
-                      std::string_view lonHemisphere, std::string_view hours,
-                      std::string_view minutes, std::string_view seconds) {
-    // clang-format off
-    writeGll(out,
-        latDegrees, latMinutes.substr(0, 6), ",", latHemisphere, ",",
-        lonDegrees, lonMinutes.substr(0, 6), ",", lonHemisphere, ",",
-        hours, minutes, seconds);
-    // clang-format on
-}
-
 }  // namespace plotkeep::formats

@@ -156,22 +156,20 @@ void buildGllSentence(std::string& line, const GllFields& fields);
 // The same sentence and CR LF, built in place in the output buffer.
 void writeGllSentence(platform::OutputFile& out, const GllFields& fields);
 
-// The same from the degrees and the minutes apart, the minutes cut to
-// three decimals here.
-void writeGllSentence(platform::OutputFile& out, std::string_view latDegrees,
-                      std::string_view latMinutes, std::string_view latHemisphere,
-                      std::string_view lonDegrees, std::string_view lonMinutes,
-                      std::string_view lonHemisphere, std::string_view hours,
-                      std::string_view minutes, std::string_view seconds);
-
 // The sentence of a point's texts, a PointText or a PCX5 line
 // (formats/pcx5.h): the minutes keep three of their five decimals, cut, not
-// rounded; the date and the altitude are not written.
+// rounded; the date and the altitude are not written. "N4812.34567" gives
+// "4812.345" and "N", a line cut short its shorter parts.
 template <class Point>
 void writeGllSentence(platform::OutputFile& out, const Point& point) {
-    writeGllSentence(out, point.latDegrees(), point.latMinutes(), point.latHemisphere(),
-                     point.lonDegrees(), point.lonMinutes(), point.lonHemisphere(), point.hours(),
-                     point.minutes(), point.seconds());
+    auto degreesAndMinutes = [](std::string_view position, std::size_t degrees) {
+        return position.substr(position.empty() ? 0 : 1, degrees + 6);
+    };
+    writeGllSentence(out, GllFields{degreesAndMinutes(point.latitude(), point.latDegrees().size()),
+                                    point.latHemisphere(),
+                                    degreesAndMinutes(point.longitude(), point.lonDegrees().size()),
+                                    point.lonHemisphere(), point.hours(), point.minutes(),
+                                    point.seconds()});
 }
 
 }  // namespace plotkeep::formats
