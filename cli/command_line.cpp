@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,13 +12,14 @@
 
 #include "cli/commands.h"
 #include "cli/texts.h"
+#include "formats/settings_file.h"
+#include "gps/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/plain_console.h"
 #include "platform/termios_serial_port.h"
 #include "plotkeep_version.h"
-#include "formats/settings_file.h"
 
 namespace plotkeep::cli {
 namespace {
@@ -31,8 +33,7 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"convert", text::kConvertSynopsis, text::kConvertAbout, text::kConvertOptions,
-     convertCommand},
+    {"convert", text::kConvertSynopsis, text::kConvertAbout, text::kConvertOptions, convertCommand},
     {"download", text::kDownloadSynopsis, text::kDownloadAbout, text::kDownloadOptions,
      downloadCommand},
     {"upload", text::kUploadSynopsis, text::kUploadAbout, text::kUploadOptions, uploadCommand},
@@ -151,10 +152,11 @@ std::string portFailureText(const platform::PortUnavailable& failure) {
 }
 
 std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& options,
-                                                       Messages& messages, std::string& path) {
+                                                       Messages& messages, std::string& path,
+                                                       platform::LinkConfig config) {
     try {
         path = portPathOf(options);
-        return platform::openSerialDevice(path, platform::LinkConfig::binaryLink);
+        return platform::openSerialDevice(path, config);
     } catch (const platform::PortUnavailable& failure) {
         messages.failure(portFailureText(failure));
     } catch (const platform::FileError& failure) {
@@ -163,8 +165,33 @@ std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& opti
     return nullptr;
 }
 
-long long positiveNumber(std::string_view command, std::string_view option,
-                         const std::string& text, long long most) {
+std::string linkStopText(gps::LinkStopped::Reason reason, std::string_view aborted) {
+    using Reason = gps::LinkStopped::Reason;
+    switch (reason) {
+        case Reason::aborted:
+            return std::string(aborted);
+        case Reason::transmissionError:
+            return std::string(text::kTransmissionError);
+        case Reason::hungUp:
+            return std::string(text::kHungUp);
+        case Reason::nmeaText:
+            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
+        case Reason::noAnswer:
+            break;
+    }
+    return std::string(text::kNoAnswer);
+}
+
+void TransferProgress::progress(unsigned done, unsigned total) {
+    if (!line_.due()) return;
+    unsigned percent = total == 0 ? 100 : std::min(100u, done * 100 / total);
+    line_.show(std::string(command_) + ": " + std::to_string(percent) + "% (" +
+               std::to_string(done) + " of " + std::to_string(total) + " " + std::string(unit_) +
+               ")");
+}
+
+long long positiveNumber(std::string_view command, std::string_view option, const std::string& text,
+                         long long most) {
     long long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > most)

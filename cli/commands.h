@@ -8,6 +8,8 @@
 
 #include "cli/options.h"
 #include "formats/settings_file.h"
+#include "gps/garmin_link.h"
+#include "gps/upload.h"
 #include "platform/progress_line.h"
 #include "platform/serial_port.h"
 
@@ -45,15 +47,33 @@ std::string portPathOf(const ParsedOptions& options);
 std::string portFailureText(const platform::PortUnavailable& failure);
 
 // The receiver's port of --port (or the setting) opened for the Garmin
-// link, its path in path; nothing, with the failure told, when it cannot be
-// opened.
-std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& options,
-                                                       Messages& messages, std::string& path);
+// link (or, for the log, the NMEA one), its path in path; nothing, with the
+// failure told, when it cannot be opened.
+std::unique_ptr<platform::SerialPort> openReceiverPort(
+    const ParsedOptions& options, Messages& messages, std::string& path,
+    platform::LinkConfig config = platform::LinkConfig::binaryLink);
+
+// Why the link stopped, in the words of the line before the count;
+// aborted is the command's own "... aborted".
+std::string linkStopText(gps::LinkStopped::Reason reason, std::string_view aborted);
+
+// The progress line of a transfer: "upload: 45% (9 of 20 packets)".
+class TransferProgress : public gps::UploadReport {
+public:
+    TransferProgress(platform::ProgressLine& line, std::string_view command, std::string_view unit)
+        : line_(line), command_(command), unit_(unit) {}
+    void progress(unsigned done, unsigned total) override;
+
+private:
+    platform::ProgressLine& line_;
+    std::string_view command_;
+    std::string_view unit_;
+};
 
 // A whole number of at least 1 and at most most; throws UsageError naming
 // the option otherwise.
-long long positiveNumber(std::string_view command, std::string_view option,
-                         const std::string& text, long long most);
+long long positiveNumber(std::string_view command, std::string_view option, const std::string& text,
+                         long long most);
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);

@@ -52,17 +52,14 @@ void tellLeftOut(const gps::DownloadEnding& ending, const std::string& target, M
 
 class ProgressReport : public gps::DownloadReport {
 public:
-    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
+    explicit ProgressReport(platform::ProgressLine& line) : line_(line, kCommand, "records") {}
     void started() override {}
     void progress(unsigned received, unsigned expected) override {
-        if (!line_.due()) return;
-        unsigned percent = expected == 0 ? 100 : std::min(100u, received * 100 / expected);
-        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
-                   std::to_string(received) + " of " + std::to_string(expected) + " records)");
+        line_.progress(received, expected);
     }
 
 private:
-    platform::ProgressLine& line_;
+    TransferProgress line_;
 };
 
 // The PCX5 track's conversion from the received PLK file: quick, shown
@@ -125,17 +122,8 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
 
     platform::PlainConsole console;
     std::string path;
-    std::unique_ptr<platform::SerialPort> port;
-    try {
-        path = portPathOf(options);
-        port = platform::openSerialDevice(path, platform::LinkConfig::binaryLink);
-    } catch (const platform::PortUnavailable& failure) {
-        messages.failure(portFailureText(failure));
-        return 1;
-    } catch (const platform::FileError& failure) {
-        messages.failure(failure.what());
-        return 1;
-    }
+    std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
+    if (!port) return 1;
 
     platform::TermiosSerialPorts ports;
     platform::SteadyClock clock;

@@ -18,37 +18,6 @@ namespace {
 
 constexpr std::string_view kCommand = "download";
 
-class ProgressReport : public gps::UploadReport {
-public:
-    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
-    void progress(unsigned received, unsigned expected) override {
-        if (!line_.due()) return;
-        unsigned percent = expected == 0 ? 100 : std::min(100u, received * 100 / expected);
-        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
-                   std::to_string(received) + " of " + std::to_string(expected) + " records)");
-    }
-
-private:
-    platform::ProgressLine& line_;
-};
-
-std::string stopText(gps::LinkStopped::Reason reason) {
-    using Reason = gps::LinkStopped::Reason;
-    switch (reason) {
-        case Reason::aborted:
-            return std::string(text::kAborted);
-        case Reason::transmissionError:
-            return std::string(text::kTransmissionError);
-        case Reason::hungUp:
-            return std::string(text::kHungUp);
-        case Reason::nmeaText:
-            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
-        case Reason::noAnswer:
-            break;
-    }
-    return std::string(text::kNoAnswer);
-}
-
 // The routes as GPX: each <rte> with the header's comment as its <name>
 // and its number, each point a <rtept> with its identifier and comment.
 void writeRoutes(const std::vector<gps::UploadRoute>& routes, const std::string& target) {
@@ -88,7 +57,7 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
     }
     platform::PlainConsole console;
     platform::SteadyClock clock;
-    ProgressReport report(messages.line());
+    TransferProgress report(messages.line(), kCommand, "records");
     gps::RouteDownload download = gps::downloadRoutes(console, clock, *port, report);
     messages.line().clear();
     const gps::UploadEnding& ending = download.ending;
@@ -96,10 +65,11 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
         case gps::UploadEnding::Kind::whole:
             break;
         case gps::UploadEnding::Kind::foreignProduct:
-            messages.failure(path + ": " + *gps::uploadFailureText(gps::UploadKind::routes, ending));
+            messages.failure(path + ": " +
+                             *gps::uploadFailureText(gps::UploadKind::routes, ending));
             return 1;
         case gps::UploadEnding::Kind::stopped:
-            messages.failure(path + ": " + stopText(ending.reason));
+            messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted));
             return 1;
         case gps::UploadEnding::Kind::terminated:
             throw platform::Terminated{ending.signal};

@@ -76,17 +76,9 @@ int logCommand(const ParsedOptions& options, Messages& messages) {
 
     platform::PlainConsole console;
     std::string path;
-    std::unique_ptr<platform::SerialPort> port;
-    try {
-        path = portPathOf(options);
-        port = platform::openSerialDevice(path, platform::LinkConfig::textLink);
-    } catch (const platform::PortUnavailable& failure) {
-        messages.failure(portFailureText(failure));
-        return 1;
-    } catch (const platform::FileError& failure) {
-        messages.failure(failure.what());
-        return 1;
-    }
+    std::unique_ptr<platform::SerialPort> port =
+        openReceiverPort(options, messages, path, platform::LinkConfig::textLink);
+    if (!port) return 1;
 
     platform::TermiosSerialPorts ports;
     platform::SteadyClock clock;

@@ -98,45 +98,14 @@ void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messa
                         " times the GPS cannot hold sent as none");
 }
 
-class ProgressReport : public gps::UploadReport {
-public:
-    explicit ProgressReport(platform::ProgressLine& line) : line_(line) {}
-    void progress(unsigned taken, unsigned total) override {
-        if (!line_.due()) return;
-        unsigned percent = total == 0 ? 100 : std::min(100u, taken * 100 / total);
-        line_.show(std::string(kCommand) + ": " + std::to_string(percent) + "% (" +
-                   std::to_string(taken) + " of " + std::to_string(total) + " packets)");
-    }
-
-private:
-    platform::ProgressLine& line_;
-};
-
-// Why the link stopped, as the line before the count says it.
-std::string stopText(gps::LinkStopped::Reason reason) {
-    using Reason = gps::LinkStopped::Reason;
-    switch (reason) {
-        case Reason::aborted:
-            return std::string(text::kUploadAborted);
-        case Reason::transmissionError:
-            return std::string(text::kTransmissionError);
-        case Reason::hungUp:
-            return std::string(text::kHungUp);
-        case Reason::nmeaText:
-            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
-        case Reason::noAnswer:
-            break;
-    }
-    return std::string(text::kNoAnswer);
-}
-
 }  // namespace
 
 int uploadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
     if (operands.size() != 2)
-        throw UsageError(std::string(kCommand) +
-                         ": say waypoints, routes or track and the FILE (see plotkeep upload --help)");
+        throw UsageError(
+            std::string(kCommand) +
+            ": say waypoints, routes or track and the FILE (see plotkeep upload --help)");
     const std::string& file = operands[1];
     const Job job = jobOf(operands[0], file);
 
@@ -154,7 +123,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
     platform::SteadyClock clock;
-    ProgressReport report(messages.line());
+    TransferProgress report(messages.line(), kCommand, "packets");
     gps::UploadEnding ending =
         gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
     messages.line().clear();
@@ -165,7 +134,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
             messages.failure(path + ": " + *failure);
             return 1;
         case gps::UploadEnding::Kind::stopped:
-            messages.failure(path + ": " + stopText(ending.reason));
+            messages.failure(path + ": " + linkStopText(ending.reason, text::kUploadAborted));
             break;
         case gps::UploadEnding::Kind::terminated:
         case gps::UploadEnding::Kind::whole:
@@ -173,7 +142,8 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     }
     messages.failure(*failure);
     // The count is told; the program ends by the signal as it would have.
-    if (ending.kind == gps::UploadEnding::Kind::terminated) throw platform::Terminated{ending.signal};
+    if (ending.kind == gps::UploadEnding::Kind::terminated)
+        throw platform::Terminated{ending.signal};
     return 1;
 }
 

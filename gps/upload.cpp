@@ -104,6 +104,20 @@ std::string_view nameOf(UploadKind kind) {
     return "track points";
 }
 
+// Within a catch: a link that stopped or a signal that ends the program
+// ends the exchange with what was taken so far; anything else goes on up.
+void tellHowItStopped(UploadEnding& ending) {
+    try {
+        throw;
+    } catch (const LinkStopped& stop) {
+        ending.kind = UploadEnding::Kind::stopped;
+        ending.reason = stop.reason;
+    } catch (const platform::Terminated& end) {
+        ending.kind = UploadEnding::Kind::terminated;
+        ending.signal = end.signal;
+    }
+}
+
 }  // namespace
 
 unsigned itemCount(UploadKind kind, const UploadData& data) {
@@ -143,12 +157,8 @@ UploadEnding uploadToGps(platform::Console& console, const platform::Clock& cloc
             report.progress(++acknowledged, total);
         }
         sendPacket(link, pid::kTransferComplete, commandData(commandOf(kind)));
-    } catch (const LinkStopped& stop) {
-        ending.kind = UploadEnding::Kind::stopped;
-        ending.reason = stop.reason;
-    } catch (const platform::Terminated& end) {
-        ending.kind = UploadEnding::Kind::terminated;
-        ending.signal = end.signal;
+    } catch (...) {
+        tellHowItStopped(ending);
     }
     return ending;
 }
@@ -203,12 +213,8 @@ RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& 
             link.send(acknowledgement(packet.id));
         }
         link.send(acknowledgement(pid::kTransferComplete));
-    } catch (const LinkStopped& stop) {
-        ending.kind = UploadEnding::Kind::stopped;
-        ending.reason = stop.reason;
-    } catch (const platform::Terminated& end) {
-        ending.kind = UploadEnding::Kind::terminated;
-        ending.signal = end.signal;
+    } catch (...) {
+        tellHowItStopped(ending);
     }
     return result;
 }
