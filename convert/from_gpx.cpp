@@ -34,10 +34,19 @@ std::int64_t minuteUnitsOf(double degrees, double unitsPerMinute) {
 }
 
 // A PLK field: the magnitude for north and east, its complement for south
-// and west (a magnitude of 0 stays north or east).
+// and west (a magnitude of 0 stays north or east). 180 degrees east, which
+// GPX allows and a longitude just short of it rounds to, is 180 degrees
+// west, as the receiver keeps it.
 std::uint32_t plkFieldOf(double degrees, double fullScale, double limit) {
     const auto magnitude = static_cast<std::uint32_t>(unitsOf(degrees, fullScale, limit));
-    return degrees < 0 && magnitude > 0 ? 0xFFFFFF - magnitude : magnitude;
+    const bool west = degrees < 0 || (limit == 180 && magnitude == fullScale);
+    return west && magnitude > 0 ? 0xFFFFFF - magnitude : magnitude;
+}
+
+// Signed minute units of a longitude, 180 degrees east given as west.
+std::int64_t longitudeMinuteUnitsOf(double degrees, double unitsPerMinute) {
+    const std::int64_t units = minuteUnitsOf(degrees, unitsPerMinute);
+    return units == std::llround(180 * 60 * unitsPerMinute) ? -units : units;
 }
 
 template <std::size_t N>
@@ -75,7 +84,8 @@ formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
     formats::CivilTime civil;
     if (time) civil = formats::civilTimeOf(*time);
     return formats::pointTextOf(minuteUnitsOf(item.latitude, 100000),
-                                minuteUnitsOf(item.longitude, 100000), time ? &civil : nullptr);
+                                longitudeMinuteUnitsOf(item.longitude, 100000),
+                                time ? &civil : nullptr);
 }
 
 // Opens the GPX source, creates the target and hands it each point:
@@ -166,7 +176,7 @@ GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
             formats::PointText point = pcx5TextOf(item, summary);
             // A waypoint is at the place its texts give.
             const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
-            const std::int64_t longitude = minuteUnitsOf(item.longitude, 100000);
+            const std::int64_t longitude = longitudeMinuteUnitsOf(item.longitude, 100000);
             const std::uint64_t place =
                 static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
                 static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
@@ -204,7 +214,8 @@ GpxSummary convertGpxToNmea(const GpxJob& job) {
             put(latitude, item.latitude, 2);
             put(longitude, item.longitude, 3);
             const bool south = item.latitude < 0 && unitsOf(item.latitude, 60000, 1) > 0;
-            const bool west = item.longitude < 0 && unitsOf(item.longitude, 60000, 1) > 0;
+            const std::int64_t westUnits = unitsOf(item.longitude, 60000, 1);
+            const bool west = westUnits > 0 && (item.longitude < 0 || westUnits == 180 * 60000);
             char clock[7] = "000000";
             if (item.time) {
                 formats::CivilTime civil = formats::civilTimeOf(*item.time);

@@ -364,6 +364,32 @@ TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
     EXPECT_EQ(lines[11], "T  N0100.00000 E00100.00000 00-JAN-00 00:00:00    10");
 }
 
+// GPX allows lon="180", and a longitude just short of it rounds to 180 in
+// every target: both are written as 180 degrees west, where the receiver and
+// the other readers keep the meridian, never as an east the formats lack.
+TEST(GpxIn, OneHundredEightyEastIsWrittenAsWest) {
+    TempDir dir;
+    writeFile("in.gpx", gpx11("<wpt lat=\"1\" lon=\"180\"><name>A</name></wpt>"
+                              "<wpt lat=\"1\" lon=\"179.999999999\"><name>B</name></wpt>"
+                              "<trk><trkseg><trkpt lat=\"1\" lon=\"180\"/>"
+                              "<trkpt lat=\"1\" lon=\"179.999999999\"/></trkseg></trk>"));
+    convertGpxToPlk(job("in.gpx", "out.plk"));
+    const std::uint32_t one = 46603;
+    EXPECT_EQ(readFile("out.plk"), plkFile({{one, 0x800000, 0, 1}, {one, 0x800000, 0, 0}}));
+    convertGpxToPcx5Track(job("in.gpx", "out.trk"));
+    const std::vector<std::string> track = linesOf(readFile("out.trk"));
+    EXPECT_EQ(track[track.size() - 2], "T  N0100.00000 W18000.00000 00-JAN-00 00:00:00 -9999");
+    EXPECT_EQ(track.back(), track[track.size() - 2]);
+    GpxSummary summary = convertGpxToPcx5Waypoints(job("in.gpx", "out.wpt"));
+    EXPECT_EQ(summary.waypoints, 2);
+    const std::string waypoints = readFile("out.wpt");
+    EXPECT_NE(waypoints.find("W  A      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
+    EXPECT_NE(waypoints.find("W  B      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
+    convertGpxToNmea(job("in.gpx", "out.nme"));
+    EXPECT_EQ(readFile("out.nme"), nmea("$GPGLL,0100.000,N,18000.000,W,000000,A") +
+                                       nmea("$GPGLL,0100.000,N,18000.000,W,000000,A"));
+}
+
 TEST(GpxIn, Gpx10IsReadAsWell) {
     TempDir dir;
     writeFile("in.gpx", "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
