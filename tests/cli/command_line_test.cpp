@@ -290,6 +290,39 @@ TEST_F(CommandLine, PlkThroughGpxAndBack) {
     EXPECT_EQ(readFile(at("back.plk")), plk);
 }
 
+// A hostile GPX file ends the conversion with exit 1 and one line, the old
+// target untouched and nothing else written.
+TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    const std::string open = "<gpx version=\"1.1\" creator=\"x\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+    const std::pair<const char*, std::string> cases[] = {
+        {"EntityBomb", head + "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+                           open + "<wpt lat=\"1\" lon=\"2\"><name>&c;</name></wpt></gpx>"},
+        {"ExternalEntity", head + "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]>" + open +
+                               "<wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>"},
+        {"Truncated", head + open + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\">"},
+        {"LatitudeNotANumber", head + open + "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/>"
+                                             "</trkseg></trk></gpx>"},
+        {"OtherNamespace", head + "<gpx version=\"1.1\" xmlns=\"http://example.com/\"></gpx>"},
+        {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 20)},
+    };
+    for (const auto& [name, gpx] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(at("in.gpx"), gpx);
+        writeFile(at("out.plk"), "old");
+        Ran ran = run({"convert", at("in.gpx").string(), "-o", at("out.plk").string()});
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_TRUE(ran.err.starts_with("plotkeep: convert: ")) << ran.err;
+        EXPECT_EQ(ran.err.find("root:"), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(at("out.plk")), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
+    }
+}
+
 // --- usage, exit statuses, failure lines ----------------------------------
 
 TEST_F(CommandLine, HelpAndVersion) {

@@ -120,12 +120,10 @@ protected:
         tmux.sendKey("Enter");
     }
 
-    void expectTerminalRestored(TmuxSession& tmux) {
-        tmux.waitFor([&] {
-            return tmux.query("#{alternate_on}") == "0" && tmux.query("#{cursor_flag}") == "1";
-        });
-        EXPECT_EQ(tmux.query("#{alternate_on}"), "0");
-        EXPECT_EQ(tmux.query("#{cursor_flag}"), "1");
+    static void expectTerminalRestored(TmuxSession& tmux) {
+        EXPECT_TRUE(tmux.terminalRestored())
+            << "alternate screen " << tmux.query("#{alternate_on}") << ", cursor shown "
+            << tmux.query("#{cursor_flag}");
     }
 
     TempDir dir;

@@ -238,6 +238,11 @@ bool TmuxSession::waitForMainMenu(std::chrono::milliseconds timeout) {
         timeout);
 }
 
+bool TmuxSession::terminalRestored(std::chrono::milliseconds timeout) {
+    return waitFor(
+        [&] { return query("#{alternate_on}") == "0" && query("#{cursor_flag}") == "1"; }, timeout);
+}
+
 std::optional<int> TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
     std::optional<int> status;
     waitUntil(timeout, [&] { return (status = readNumber(workDir_ / "status")).has_value(); });

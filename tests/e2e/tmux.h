@@ -80,6 +80,9 @@ public:
     // Waits for the whole main menu and a credit on row 23: the terminal
     // may show a part of it for a moment while the update is on its way.
     bool waitForMainMenu(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Whether the program has left the terminal as it found it: the normal
+    // screen back and the cursor shown, once it has had time to put them back.
+    bool terminalRestored(std::chrono::milliseconds timeout = kDefaultTimeout);
     // The program's exit status (see ProcessResult::status), or nothing
     // when it is still running when the time is up.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);

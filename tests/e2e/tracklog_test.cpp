@@ -93,14 +93,8 @@ protected:
 TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
     startReceiver(30);
     TmuxSession& tmux = start();
-    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
-    tmux.type("2");
-    ASSERT_TRUE(tmux.waitForRow(9, "<filename.NME>:      ?")) << tmux.capture();
-    tmux.type("track.nme");
-    tmux.sendKey("Enter");
-    ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
-    tmux.type("1");
-    ASSERT_TRUE(tmux.waitForRow(18, "0 Packets saved...")) << tmux.capture();
+    startLogging(tmux);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(tmux.row(2), "Realtime TrackLog to <track.nme> ...");
     EXPECT_EQ(tmux.row(4), "Saving $GPRMC, $GPGLL, $PGRMZ");
     EXPECT_EQ(tmux.row(8), "Interval:  2 Seconds");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/packed_point.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::formats {
@@ -16,17 +17,8 @@ namespace {
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 
-template <std::size_t N>
-std::array<std::uint8_t, N> littleEndian(std::uint32_t value) {
-    std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return bytes;
-}
-
-PointText pointOf(std::uint32_t latitude, std::uint32_t longitude, std::uint32_t time) {
-    return formatPoint(littleEndian<3>(latitude), littleEndian<3>(longitude),
-                       littleEndian<4>(time));
-}
+using plotkeep::testing::littleEndian;
+using plotkeep::testing::pointOf;
 
 std::string golden(const std::string& name) {
     return readFile(std::string(PLOTKEEP_GOLDEN) + "/formats/" + name);

@@ -7,20 +7,13 @@
 #include <ostream>
 #include <string>
 
+#include "support/packed_point.h"
+
 namespace plotkeep::formats {
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> littleEndian(std::uint32_t value) {
-    std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return bytes;
-}
-
-PointText pointOf(std::uint32_t latitude, std::uint32_t longitude, std::uint32_t time) {
-    return formatPoint(littleEndian<3>(latitude), littleEndian<3>(longitude),
-                       littleEndian<4>(time));
-}
+using plotkeep::testing::littleEndian;
+using plotkeep::testing::pointOf;
 
 constexpr std::uint32_t k1995 = 157852800;  // 1 January 1995 00:00:00
 

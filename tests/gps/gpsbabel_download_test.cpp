@@ -24,6 +24,7 @@
 #include "gps/download.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
+#include "gpsbabel_host.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
 #include "support/temp_dir.h"
@@ -95,28 +96,7 @@ protected:
 
     // gpsbabel reads from the receiver, served here until it ends.
     void babel(SimulatedReceiver& receiver, const char* what, const std::string& csv) {
-        pid_t child = ::fork();
-        if (child == 0) {
-            std::freopen("babel.err", "w", stderr);
-            ::execlp("gpsbabel", "gpsbabel", what, "-i", "garmin", "-f", receiver.path().c_str(),
-                     "-o", "unicsv", "-F", csv.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(child, 0);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                FAIL() << "gpsbabel did not finish";
-            }
-            pollfd fd{receiver.fd(), POLLIN, 0};
-            ::poll(&fd, 1, 20);
-            receiver.service();
-        }
-        receiver.serviceUntilQuiet();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("babel.err");
+        runGpsbabel(receiver, {what, "-i", "garmin", "-f", receiver.path(), "-o", "unicsv", "-F", csv});
     }
 
     TempDir dir;

@@ -19,6 +19,7 @@
 
 #include "gps/upload.h"
 #include "platform/termios_serial_port.h"
+#include "gpsbabel_host.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
 #include "support/temp_dir.h"
@@ -73,30 +74,7 @@ protected:
 
     // gpsbabel run on the receiver's device, which is served until it ends.
     void babel(SimulatedReceiver& receiver, std::vector<std::string> arguments) {
-        pid_t child = ::fork();
-        if (child == 0) {
-            std::freopen("babel.err", "w", stderr);
-            std::vector<char*> argv{const_cast<char*>("gpsbabel")};
-            for (std::string& a : arguments) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execvp("gpsbabel", argv.data());
-            ::_exit(127);
-        }
-        ASSERT_GT(child, 0);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                FAIL() << "gpsbabel did not finish";
-            }
-            pollfd fd{receiver.fd(), POLLIN, 0};
-            ::poll(&fd, 1, 20);
-            receiver.service();
-        }
-        receiver.serviceUntilQuiet();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("babel.err");
+        runGpsbabel(receiver, std::move(arguments));
     }
 
     void uploadTo(SimulatedReceiver& receiver, UploadKind kind, const UploadData& data) {

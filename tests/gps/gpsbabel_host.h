@@ -1,0 +1,51 @@
+#pragma once
+// gpsbabel run as the host against the simulated receiver, which this
+// process serves until gpsbabel has ended (at most a minute).
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/receiver.h"
+#include "support/temp_dir.h"
+
+namespace plotkeep::gps {
+
+// Its standard error goes to babel.err in the current directory, shown when
+// it fails.
+inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::string> arguments) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen("babel.err", "w", stderr);
+        std::vector<char*> argv{const_cast<char*>("gpsbabel")};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp("gpsbabel", argv.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "gpsbabel did not finish";
+        }
+        pollfd fd{receiver.fd(), POLLIN, 0};
+        ::poll(&fd, 1, 20);
+        receiver.service();
+    }
+    receiver.serviceUntilQuiet();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << plotkeep::testing::readFile("babel.err");
+}
+
+}  // namespace plotkeep::gps
