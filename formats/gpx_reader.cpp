@@ -157,13 +157,13 @@ struct GpxReader::Impl {
             }
         const std::size_t doctype = window.find(kDoctype);
         if (doctype != std::string::npos && doctype < root) {
-            const auto lines = std::count(window.begin() + static_cast<std::ptrdiff_t>(carried),
-                                          window.begin() + static_cast<std::ptrdiff_t>(
-                                                               std::max(doctype, carried)),
-                                          '\n');
-            fail("a document type declaration, which GPX does not have (its entities are not "
-                 "read)",
-                 prologLine + static_cast<int>(lines));
+            const auto lines = std::count(
+                window.begin() + static_cast<std::ptrdiff_t>(carried),
+                window.begin() + static_cast<std::ptrdiff_t>(std::max(doctype, carried)), '\n');
+            fail(
+                "a document type declaration, which GPX does not have (its entities are not "
+                "read)",
+                prologLine + static_cast<int>(lines));
         }
         if (root != std::string::npos) {
             inProlog = false;
@@ -193,8 +193,7 @@ struct GpxReader::Impl {
     // GPX repeats on every point are known again by their address first.
     void countName(const xmlChar* nameText) {
         if (nameText == nullptr) return;
-        const auto slot =
-            (reinterpret_cast<std::uintptr_t>(nameText) >> 3) % knownAddresses.size();
+        const auto slot = (reinterpret_cast<std::uintptr_t>(nameText) >> 3) % knownAddresses.size();
         if (knownAddresses[slot] == nameText) return;
         knownAddresses[slot] = nameText;
         if (names.insert(std::string(textOf(nameText))).second && names.size() > kMaxNames)
@@ -305,8 +304,7 @@ struct GpxReader::Impl {
     bool startElement() {
         const int depth = xmlTextReaderDepth(reader);
         if (depth > kMaxDepth)
-            fail("elements nested more than " + std::to_string(kMaxDepth) +
-                     " deep: not a GPX file",
+            fail("elements nested more than " + std::to_string(kMaxDepth) + " deep: not a GPX file",
                  line());
         countNamesOfNode();
         const auto at = static_cast<std::size_t>(depth);
@@ -318,8 +316,7 @@ struct GpxReader::Impl {
         }
         const Role parent = roles[at - 1];
         Role role = Role::Other;
-        if (parent != Role::Other &&
-            textOf(xmlTextReaderConstNamespaceUri(reader)) == gpxNamespace)
+        if (parent != Role::Other && textOf(xmlTextReaderConstNamespaceUri(reader)) == gpxNamespace)
             role = roleOf(parent, textOf(xmlTextReaderConstLocalName(reader)));
         roles[at] = role;
         startRole(role);
@@ -394,9 +391,12 @@ struct GpxReader::Impl {
     }
 
     std::uint64_t readRouteNumber() const {
+        // Checked against the range before it is converted: a number beyond
+        // what 64 bits hold has no integer value to compare with.
+        constexpr double kBeyond = 18446744073709551616.0;  // 2^64
         std::optional<double> number = parseDecimal(text);
-        if (!number || *number < 0 || *number != static_cast<double>(
-                                                     static_cast<std::uint64_t>(*number)))
+        if (!number || !(*number >= 0 && *number < kBeyond) ||
+            *number != static_cast<double>(static_cast<std::uint64_t>(*number)))
             fail("<number> \"" + shown(text) + "\" is not a whole number", line());
         return static_cast<std::uint64_t>(*number);
     }
@@ -431,8 +431,8 @@ struct GpxReader::Impl {
     std::exception_ptr failure;
     std::string errorText;
     int errorLine = 0;
-    std::size_t run = 0;  // bytes since the last '<' or '>'
-    bool inProlog = true;  // no root element yet
+    std::size_t run = 0;     // bytes since the last '<' or '>'
+    bool inProlog = true;    // no root element yet
     std::string prologTail;  // the last bytes read there, for a declaration cut in two
     int prologLine = 1;
 
@@ -457,8 +457,8 @@ GpxReader::GpxReader(platform::InputFile& file, std::string name)
     // Network access off; no entity substitution, no DTD loaded, no default
     // attributes from one, no validation against one; libxml2's own limits
     // on texts and names kept (no XML_PARSE_HUGE).
-    impl_->reader = xmlReaderForIO(&Impl::read, &Impl::close, impl_.get(), nullptr, nullptr,
-                                   XML_PARSE_NONET);
+    impl_->reader =
+        xmlReaderForIO(&Impl::read, &Impl::close, impl_.get(), nullptr, nullptr, XML_PARSE_NONET);
     if (impl_->reader == nullptr) impl_->failParsing();
     xmlTextReaderSetStructuredErrorHandler(
         impl_->reader, Impl::errorHandlerFor(xmlStructuredErrorFunc{}), impl_.get());
@@ -477,9 +477,10 @@ bool GpxReader::next(GpxItem& item) {
         }
         switch (xmlTextReaderNodeType(r.reader)) {
             case XML_READER_TYPE_DOCUMENT_TYPE:
-                r.fail("a document type declaration, which GPX does not have (its entities "
-                       "are not read)",
-                       r.line());
+                r.fail(
+                    "a document type declaration, which GPX does not have (its entities "
+                    "are not read)",
+                    r.line());
             case XML_READER_TYPE_ELEMENT:
                 if (r.startElement()) {
                     item = std::move(r.pending);

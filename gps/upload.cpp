@@ -172,6 +172,9 @@ std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding
            " " + std::string(nameOf(kind));
 }
 
+// The largest count a Records packet can announce.
+constexpr unsigned kMostRecords = 0xFFFF;
+
 RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
                              platform::SerialPort& port, UploadReport& report) {
     RouteDownload result;
@@ -202,10 +205,14 @@ RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& 
             const Packet& packet = link.readPacket();
             link.advanced();
             if (packet.id == pid::kTransferComplete) break;
-            if (packet.id == pid::kRouteHeader) {
+            // The routes are kept in memory until they are written, so no
+            // more is kept than one transfer can announce: a receiver that
+            // babbles on past that is answered but not believed.
+            const bool room = ending.taken < kMostRecords;
+            if (room && packet.id == pid::kRouteHeader) {
                 if (std::optional<UploadRoute> route = routeHeaderOf(packet.data()))
                     result.routes.push_back(std::move(*route));
-            } else if (packet.id == pid::kRouteWaypoint && !result.routes.empty()) {
+            } else if (room && packet.id == pid::kRouteWaypoint && !result.routes.empty()) {
                 if (std::optional<UploadWaypoint> point = waypointOf(packet.data()))
                     result.routes.back().points.push_back(std::move(*point));
             }

@@ -449,6 +449,11 @@ std::vector<HostileCase> hostileCases() {
          gpx11("<wpt lat=\"1\" lon=\"1\"><cmt>" + std::string(300 * 1024, 'x') + "</cmt></wpt>"),
          "without a tag"},
         {"DeepNesting", gpx11(deep), "nested more than"},
+        // Beyond what 64 bits hold: once converted before it was checked.
+        {"RouteNumberBeyondAnyInteger",
+         gpx11("<rte><number>" + std::string(31, '9') + "</number><rtept lat=\"1\" lon=\"1\"/>"
+               "</rte>"),
+         "is not a whole number"},
     };
 }
 
