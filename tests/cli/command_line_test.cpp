@@ -307,7 +307,7 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
         {"LatitudeNotANumber", head + open + "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/>"
                                              "</trkseg></trk></gpx>"},
         {"OtherNamespace", head + "<gpx version=\"1.1\" xmlns=\"http://example.com/\"></gpx>"},
-        {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 20)},
+        {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 16)},
     };
     for (const auto& [name, gpx] : cases) {
         SCOPED_TRACE(name);
