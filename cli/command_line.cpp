@@ -24,15 +24,15 @@
 namespace plotkeep::cli {
 namespace {
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
     std::string_view synopsis;
     std::string_view about;
-    std::span<const OptionSpec> options;
+    std::span<const OptionEntry> options;
     int (*run)(const ParsedOptions&, Messages&);
 };
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"convert", text::kConvertSynopsis, text::kConvertAbout, text::kConvertOptions, convertCommand},
     {"download", text::kDownloadSynopsis, text::kDownloadAbout, text::kDownloadOptions,
      downloadCommand},
@@ -44,9 +44,9 @@ const CommandSpec kCommands[] = {
 // The whole usage: every synopsis, then each command's options.
 std::string usageText() {
     std::string usage(text::kUsageHead);
-    for (const CommandSpec& command : kCommands)
+    for (const CommandEntry& command : kCommands)
         usage += "       " + std::string(command.synopsis) + "\n";
-    for (const CommandSpec& command : kCommands) {
+    for (const CommandEntry& command : kCommands) {
         usage += "\n" + std::string(command.synopsis) + "\n" + std::string(command.about);
         usage += optionLines(command.options);
     }
@@ -54,7 +54,7 @@ std::string usageText() {
     return usage;
 }
 
-std::string usageText(const CommandSpec& command) {
+std::string usageText(const CommandEntry& command) {
     return "usage: " + std::string(command.synopsis) + "\n" + std::string(command.about) +
            optionLines(command.options) + std::string(text::kUsageTail);
 }
@@ -95,7 +95,7 @@ int dispatch(std::span<const std::string> args, const platform::Clock& clock) {
         if (args.size() > 1) throw UsageError(first + " takes nothing after it");
         return printOut(std::string(text::kProgram) + " " + std::string(kVersion) + "\n");
     }
-    for (const CommandSpec& command : kCommands) {
+    for (const CommandEntry& command : kCommands) {
         if (command.name != first) continue;
         ParsedOptions options = parseOptions(command.name, command.options, args.subspan(1));
         if (options.has("help")) return printOut(usageText(command));

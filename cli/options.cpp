@@ -6,15 +6,15 @@
 namespace plotkeep::cli {
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> specs, std::string_view name) {
-    for (const OptionSpec& spec : specs)
-        if (spec.name == name) return &spec;
+const OptionEntry* findLong(std::span<const OptionEntry> table, std::string_view name) {
+    for (const OptionEntry& entry : table)
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
-const OptionSpec* findLetter(std::span<const OptionSpec> specs, char letter) {
-    for (const OptionSpec& spec : specs)
-        if (spec.letter != 0 && spec.letter == letter) return &spec;
+const OptionEntry* findLetter(std::span<const OptionEntry> table, char letter) {
+    for (const OptionEntry& entry : table)
+        if (entry.letter != 0 && entry.letter == letter) return &entry;
     return nullptr;
 }
 
@@ -33,7 +33,7 @@ const std::string* ParsedOptions::value(std::string_view name) const {
     return nullptr;
 }
 
-ParsedOptions parseOptions(std::string_view command, std::span<const OptionSpec> specs,
+ParsedOptions parseOptions(std::string_view command, std::span<const OptionEntry> table,
                            std::span<const std::string> args) {
     ParsedOptions parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -46,33 +46,32 @@ ParsedOptions parseOptions(std::string_view command, std::span<const OptionSpec>
             parsed.operands_.push_back(arg);
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionEntry* entry = nullptr;
         std::string shown;  // the option as the user wrote it, for messages
         std::optional<std::string> attached;
         if (arg.starts_with("--")) {
             std::size_t equals = arg.find('=');
             shown = arg.substr(0, equals);
-            spec = findLong(specs, std::string_view(shown).substr(2));
+            entry = findLong(table, std::string_view(shown).substr(2));
             if (equals != std::string::npos) attached = arg.substr(equals + 1);
         } else {
             shown = arg.substr(0, 2);
-            spec = findLetter(specs, arg[1]);
+            entry = findLetter(table, arg[1]);
             if (arg.size() > 2) attached = arg.substr(2);
         }
-        if (spec == nullptr) unknown(command, shown);
+        if (entry == nullptr) unknown(command, shown);
         std::string value;
-        if (spec->value.empty()) {
-            if (attached)
-                throw UsageError(std::string(command) + ": " + shown + " takes no value");
+        if (entry->value.empty()) {
+            if (attached) throw UsageError(std::string(command) + ": " + shown + " takes no value");
         } else if (attached) {
             value = *attached;
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
             throw UsageError(std::string(command) + ": " + shown + " needs " +
-                             std::string(spec->value));
+                             std::string(entry->value));
         }
-        parsed.given_.emplace_back(spec->name, std::move(value));
+        parsed.given_.emplace_back(entry->name, std::move(value));
     }
     return parsed;
 }
@@ -104,25 +103,25 @@ void appendWrapped(std::string& lines, std::string_view help, std::size_t indent
 
 }  // namespace
 
-std::string optionLines(std::span<const OptionSpec> specs) {
+std::string optionLines(std::span<const OptionEntry> table) {
     std::vector<std::string> heads;
     std::size_t width = 0;
-    for (const OptionSpec& spec : specs) {
-        std::string head = spec.letter != 0 ? std::string("-") + spec.letter + ", " : "    ";
-        head += "--" + std::string(spec.name);
-        if (!spec.value.empty()) head += " " + std::string(spec.value);
+    for (const OptionEntry& entry : table) {
+        std::string head = entry.letter != 0 ? std::string("-") + entry.letter + ", " : "    ";
+        head += "--" + std::string(entry.name);
+        if (!entry.value.empty()) head += " " + std::string(entry.value);
         if (head.size() <= kMaxHeadWidth) width = std::max(width, head.size());
         heads.push_back(std::move(head));
     }
     const std::size_t indent = 2 + width + 2;
     std::string lines;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
         lines += "  " + heads[i];
         if (heads[i].size() > width)
             lines += "\n" + std::string(indent, ' ');
         else
             lines += std::string(width + 2 - heads[i].size(), ' ');
-        std::string paragraph(specs[i].help);
+        std::string paragraph(table[i].help);
         std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
         appendWrapped(lines, paragraph, indent);
     }

@@ -21,7 +21,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;   // the long name without its dashes: "from"
     char letter;             // the one-letter name, or 0
     std::string_view value;  // the value's name in the usage; empty for a flag
@@ -36,19 +36,18 @@ public:
     const std::vector<std::string>& operands() const { return operands_; }
 
 private:
-    friend ParsedOptions parseOptions(std::string_view command,
-                                      std::span<const OptionSpec> specs,
+    friend ParsedOptions parseOptions(std::string_view command, std::span<const OptionEntry> table,
                                       std::span<const std::string> args);
     std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> operands_;
 };
 
-// Throws UsageError for an option not in specs, a value missing or given
+// Throws UsageError for an option not in table, a value missing or given
 // to a flag.
-ParsedOptions parseOptions(std::string_view command, std::span<const OptionSpec> specs,
+ParsedOptions parseOptions(std::string_view command, std::span<const OptionEntry> table,
                            std::span<const std::string> args);
 
 // The options' lines of a usage text: "  -o, --output TARGET   help".
-std::string optionLines(std::span<const OptionSpec> specs);
+std::string optionLines(std::span<const OptionEntry> table);
 
 }  // namespace plotkeep::cli
