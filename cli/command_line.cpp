@@ -125,6 +125,13 @@ formats::Settings settingsHere() {
     return formats::loadSettings();
 }
 
+std::string lowered(std::string_view text) {
+    std::string low(text);
+    for (char& c : low)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return low;
+}
+
 std::string portPathOf(const ParsedOptions& options) {
     if (const std::string* port = options.value("port")) return *port;
     return platform::devicePathOf(platform::portChoiceOf(settingsHere().intf));

@@ -39,6 +39,10 @@ private:
 // FileError for one that cannot be read.
 formats::Settings settingsHere();
 
+// The text with A to Z in lower case, for telling a file's kind by its
+// extension whatever its case.
+std::string lowered(std::string_view text);
+
 // The device of --port, or else the one the receiver port setting chooses
 // (the file COM1 here, else /dev/ttyS0; COM2 likewise).
 std::string portPathOf(const ParsedOptions& options);

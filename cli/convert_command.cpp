@@ -74,13 +74,6 @@ bool isOneOf(std::string_view value, std::span<const std::string_view> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-std::string lowered(std::string_view text) {
-    std::string low(text);
-    for (char& c : low)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return low;
-}
-
 // The directory part of a path with its slash ("logs/"), "" for none.
 std::string directoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');

@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::string_view kCommand = "download";
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // What the menu's choice would be for this kind and target; a .gpx
 // target, which the menu does not offer, takes GPX.
 gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target) {

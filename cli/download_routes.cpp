@@ -5,7 +5,6 @@
 
 #include "cli/commands.h"
 #include "cli/texts.h"
-#include "formats/gpx_writer.h"
 #include "gps/texts.h"
 #include "gps/upload.h"
 #include "platform/file_error.h"
@@ -18,33 +17,13 @@ namespace {
 
 constexpr std::string_view kCommand = "download";
 
-// The routes as GPX: each <rte> with the header's comment as its <name>
-// and its number, each point a <rtept> with its identifier and comment.
-void writeRoutes(const std::vector<gps::UploadRoute>& routes, const std::string& target) {
-    platform::OutputFile out(target);
-    formats::GpxWriter gpx(out);
-    for (const gps::UploadRoute& route : routes) {
-        gpx.route(route.comment, route.number);
-        for (const gps::UploadWaypoint& point : route.points) {
-            formats::GpxFix fix;
-            fix.position = formats::gpxPositionOfSemicircles(point.latitude, point.longitude);
-            gpx.routePoint(fix, point.identifier, point.comment);
-        }
-    }
-    gpx.finish();
-    out.close();
-}
-
 }  // namespace
 
 int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
     const std::string* target = options.value("output");
     if (target == nullptr || target->empty())
         throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
-    std::string name = *target;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!name.ends_with(".gpx"))
+    if (!lowered(*target).ends_with(".gpx"))
         throw UsageError(std::string(kCommand) + ": routes go to a .gpx file, not " + *target);
 
     std::string path;
@@ -75,7 +54,7 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
             throw platform::Terminated{ending.signal};
     }
     try {
-        writeRoutes(download.routes, *target);
+        gps::writeRoutesAsGpx(download.routes, *target);
     } catch (const platform::FileError& failure) {
         messages.failure(failure.what());
         return 1;

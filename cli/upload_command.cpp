@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::string_view kCommand = "upload";
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 enum class Source { pcx5Waypoints, pcx5Track, plk, gpx };
 
 struct Job {

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "formats/gpx_writer.h"
 #include "gps/packets.h"
+#include "platform/files.h"
 #include "platform/terminal_console.h"
 
 namespace plotkeep::gps {
@@ -224,6 +226,23 @@ RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& 
         tellHowItStopped(ending);
     }
     return result;
+}
+
+long long writeRoutesAsGpx(const std::vector<UploadRoute>& routes, const std::string& target) {
+    platform::OutputFile out(target);
+    formats::GpxWriter gpx(out);
+    long long written = 0;
+    for (const UploadRoute& route : routes) {
+        gpx.route(route.comment, route.number);
+        for (const UploadWaypoint& point : route.points) {
+            formats::GpxFix fix;
+            fix.position = formats::gpxPositionOfSemicircles(point.latitude, point.longitude);
+            written += gpx.routePoint(fix, point.identifier, point.comment);
+        }
+    }
+    gpx.finish();
+    out.close();
+    return written;
 }
 
 }  // namespace plotkeep::gps

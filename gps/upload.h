@@ -91,4 +91,9 @@ struct RouteDownload {
 RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
                              platform::SerialPort& port, UploadReport& report);
 
+// The routes as GPX into target: each <rte> with the header's comment as its
+// <name> and its number, each point a <rtept> with its identifier and
+// comment. Returns the points written (one beyond a pole is left out).
+long long writeRoutesAsGpx(const std::vector<UploadRoute>& routes, const std::string& target);
+
 }  // namespace plotkeep::gps

@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "formats/gpx_reader.h"
-#include "formats/gpx_writer.h"
 #include "fuzz_support.h"
 #include "gps/upload.h"
 #include "platform/file_error.h"
@@ -34,23 +33,8 @@ public:
     unsigned total = 0;
 };
 
-
 void checkWritten(const std::vector<gps::UploadRoute>& routes) {
-    long long expected = 0;
-    {
-        platform::OutputFile out("routes.gpx");
-        formats::GpxWriter gpx(out);
-        for (const gps::UploadRoute& route : routes) {
-            gpx.route(route.comment, route.number);
-            for (const gps::UploadWaypoint& point : route.points) {
-                formats::GpxFix fix;
-                fix.position = formats::gpxPositionOfSemicircles(point.latitude, point.longitude);
-                expected += gpx.routePoint(fix, point.identifier, point.comment);
-            }
-        }
-        gpx.finish();
-        out.close();
-    }
+    const long long expected = gps::writeRoutesAsGpx(routes, "routes.gpx");
     platform::InputFile in("routes.gpx");
     formats::GpxReader reader(in, "routes.gpx");
     formats::GpxItem item;
@@ -86,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OrderedReport report;
     gps::RouteDownload download;
     {
-        std::unique_ptr<platform::SerialPort> port = devices.ports.open(
-            platform::PortChoice::com1, platform::LinkConfig::binaryLink);
+        std::unique_ptr<platform::SerialPort> port =
+            devices.ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
         try {
             download = gps::downloadRoutes(devices.console, devices.clock, *port, report);
         } catch (const platform::ScriptEnded&) {
