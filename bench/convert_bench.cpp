@@ -44,6 +44,7 @@
 #include "formats/settings_file.h"
 #include "platform/fake_console.h"
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -375,10 +376,7 @@ int main(int argc, char** argv) {
 
     std::string self = fs::canonical("/proc/self/exe").string();
     std::string cat = "/bin/cat";
-    std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    fs::path dir = pattern;
-    fs::current_path(dir);
+    const plotkeep::testing::TempDir scratch;
 
     std::vector<Row> rows;
     std::map<std::string, Row*> rowOf;
@@ -512,20 +510,21 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 10; ++i) bomb += std::string("&") + static_cast<char>(c - 1) + ";";
             bomb += "\">\n";
         }
-        bomb += "]>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><name>&k;</name></trkpt></trkseg>"
-                "</trk></gpx>\n";
+        bomb +=
+            "]>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+            "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><name>&k;</name></trkpt></trkseg>"
+            "</trk></gpx>\n";
         std::ofstream("bomb.gpx", std::ios::binary) << bomb;
-        Run refused = measure({self, "--run", "gpx-plk-refused", "bomb.gpx", "out.plk"}, {}, {},
-                              false, true);
+        Run refused =
+            measure({self, "--run", "gpx-plk-refused", "bomb.gpx", "out.plk"}, {}, {}, false, true);
         Row& row = rows.emplace_back();
         row.item = "gpx-plk entity bomb";
         row.rate = row.limit = row.xLimit = row.xLimitSync = "-";
         row.seconds = format("%.3f", refused.seconds);
         row.peak[0] = row.peak[2] = "-";
         row.peak[1] = megabytesText(refused.peakKilobytes);
-        row.note = "10^10 bytes if expanded: refused, peak " + format("%.1f", mib(refused.peakKilobytes)) +
-                   " MiB";
+        row.note = "10^10 bytes if expanded: refused, peak " +
+                   format("%.1f", mib(refused.peakKilobytes)) + " MiB";
         fs::remove("bomb.gpx");
 
         const std::int64_t gpxMb = longLineMb > 0 ? longLineMb : 300;
@@ -553,7 +552,5 @@ int main(int argc, char** argv) {
                     static_cast<long long>(points), runs);
     printRows(rows, tsv, sizes);
 
-    fs::current_path("/");
-    fs::remove_all(dir);
     return allSame ? 0 : 1;
 }

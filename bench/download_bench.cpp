@@ -25,6 +25,7 @@
 #include "shell/app.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -81,16 +82,9 @@ int main(int argc, char** argv) {
     std::size_t points = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
     unsigned baud = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 9600;
 
-    std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    fs::path previous = fs::current_path();
-    fs::current_path(pattern);
-
+    const plotkeep::testing::TempDir scratch;
     Result paced = run(points, baud);
     Result unpaced = run(points, 0);
-
-    fs::current_path(previous);
-    fs::remove_all(pattern);
     if (!paced.complete || !unpaced.complete) {
         std::fprintf(stderr, "download_bench: a download did not complete\n");
         return 1;

@@ -19,6 +19,7 @@
 #include "platform/termios_serial_port.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -78,23 +79,19 @@ int main(int argc, char** argv) {
     std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
     unsigned baud = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 9600;
 
-    std::string pattern = (fs::temp_directory_path() / "plotkeep-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    fs::path previous = fs::current_path();
-    fs::current_path(pattern);
+    const plotkeep::testing::TempDir scratch;
     Result paced = run(count, baud);
     Result unpaced = run(count, 0);
-    fs::current_path(previous);
-    fs::remove_all(pattern);
     if (!paced.complete || !unpaced.complete) {
         std::fprintf(stderr, "upload_bench: an upload did not complete\n");
         return 1;
     }
     if (tsv) {
-        std::printf("upload %zu waypoints, %u Bd\t%.0f wpt/s\t%.3f\t%.3f\t%.3f\t-\t-\t-\t-\t"
-                    "unpaced %.3f s\n",
-                    count, baud, static_cast<double>(count) / paced.seconds, paced.seconds,
-                    paced.wireSeconds, paced.seconds / paced.wireSeconds, unpaced.seconds);
+        std::printf(
+            "upload %zu waypoints, %u Bd\t%.0f wpt/s\t%.3f\t%.3f\t%.3f\t-\t-\t-\t-\t"
+            "unpaced %.3f s\n",
+            count, baud, static_cast<double>(count) / paced.seconds, paced.seconds,
+            paced.wireSeconds, paced.seconds / paced.wireSeconds, unpaced.seconds);
         return 0;
     }
     std::printf("%zu waypoints at %u baud, 10 bits a byte\n", count, baud);
