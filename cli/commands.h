@@ -81,7 +81,6 @@ long long positiveNumber(std::string_view command, std::string_view option, cons
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);
-int downloadRoutesCommand(const ParsedOptions& options, Messages& messages);
 int uploadCommand(const ParsedOptions& options, Messages& messages);
 int logCommand(const ParsedOptions& options, Messages& messages);
 int portsCommand(const ParsedOptions& options, Messages& messages);

@@ -231,6 +231,18 @@ bool GpxWriter::routePoint(const GpxFix& fix, std::string_view name, std::string
     return w.point("rtept", fix, name, comment);
 }
 
+void GpxWriter::track(std::string_view name) {
+    Impl& w = *impl_;
+    if (w.inSegment) w.check(xmlTextWriterEndElement(w.writer));
+    if (w.inTrack || w.inRoute) w.check(xmlTextWriterEndElement(w.writer));
+    w.inSegment = w.inRoute = false;
+    w.check(xmlTextWriterStartElement(w.writer, xml("trk")));
+    w.inTrack = true;
+    w.segmentPending = true;
+    std::string nameText = utf8TextOf(name);
+    if (!nameText.empty()) w.element("name", nameText);
+}
+
 bool GpxWriter::trackPoint(const GpxFix& fix, bool startsSegment) {
     Impl& w = *impl_;
     const bool newSegment = startsSegment || w.segmentPending;
