@@ -263,6 +263,15 @@ private:
     bool headerWritten_ = false;
 };
 
+// A track's name in a PCX5 file: in the characters the PCX5 files of this
+// program hold, as a comment is fitted (formats/receiver_names.h), without
+// the blanks that pad it.
+std::string pcx5NameOf(std::string_view name) {
+    std::string fitted = formats::fittedComment(name, name.size());
+    fitted.erase(fitted.find_last_not_of(' ') + 1);
+    return fitted;
+}
+
 // A PCX5 track. The old receivers' D300 points without headers go into a
 // PLK file and are converted from it, as they always were; the later ones'
 // are written here, each track under a line with its name and each point
@@ -291,7 +300,7 @@ public:
             return;
         }
         if (headerPending_ || !anyPoint_ || point.newTrack == 1) {
-            if (headerPending_) formats::writeTrackNameLine(target_, pendingName_);
+            if (headerPending_) formats::writeTrackNameLine(target_, pcx5NameOf(pendingName_));
             formats::writeTrackHeader(target_);
             headerPending_ = false;
         }
