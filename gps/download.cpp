@@ -38,6 +38,7 @@
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "gps/texts.h"
+#include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
@@ -698,6 +699,21 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return runInto(devices, choice, std::move(port), sink, report);
 }
 
+// The product row written with the cursor left where it stood: the
+// messages that follow go where they always went.
+void writeProductRow(Console& console, std::string_view text) {
+    const int row = console.screen().row();
+    const int col = console.screen().nextCol();
+    console.writeAt(text::kProductRow, text);
+    console.moveTo(row, col);
+}
+
+// A message at the cursor may stand on the product row: the receiver's
+// name is taken away first, so that none of it stays beside the message.
+void clearProductRow(Console& console) {
+    writeProductRow(console, std::string(platform::Screen::kCols, ' '));
+}
+
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
@@ -710,7 +726,7 @@ public:
     // Under the percentage, where nothing else is written; the cursor
     // stays where it was, for the messages that follow it.
     std::optional<std::string> identified(const Capabilities& capabilities) override {
-        console_.writeAt(text::kProductRow, cutToRow(capabilities.description));
+        writeProductRow(console_, cutToRow(capabilities.description));
         return std::nullopt;
     }
 
@@ -779,12 +795,20 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     if (isGpxName(target))
         choice = isTrack(*choice) ? DownloadChoice::TrackGpx : DownloadChoice::WaypointsGpx;
     DownloadScreen screen(console, *choice, target);
-    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
+    Ending ending;
+    try {
+        ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
+    } catch (const platform::FileError&) {
+        // Its message is written where the cursor stands.
+        clearProductRow(console);
+        throw;
+    }
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
             // Nothing has come under the header yet: the message stands four
             // rows below it (row 7 when the name fits on row 2).
+            clearProductRow(console);
             console.beep();
             console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
             platform::waitForAnyKey(console);
