@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,7 +95,10 @@ void showHeader(Console& console, DownloadChoice choice, const std::string& targ
 // A receiver that announces fewer records than it sends would take the
 // percent past 100.
 void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
-    double percent = std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
+    double percent =
+        expectedRecords == 0
+            ? 100.0
+            : std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
     console.writeLineAt(text::kProgressRow,
                         formats::signStripped(formats::numberText(static_cast<float>(percent))) +
                             std::string(text::kPercentComplete));
@@ -389,14 +393,16 @@ Transfer transferOf(DownloadChoice choice) {
 std::optional<std::pair<std::string, std::string>> notOffered(const Capabilities& c,
                                                               Transfer transfer) {
     using Why = std::pair<std::string, std::string>;
-    if (c.linkProtocol != 1)
-        return Why{"GPS link protocol L00" + std::to_string(c.linkProtocol) + " is not known here",
-                   {}};
+    if (c.linkProtocol != 1) {
+        char link[8];
+        std::snprintf(link, sizeof link, "L%03u", c.linkProtocol);
+        return Why{"GPS link protocol " + std::string(link) + " not known", {}};
+    }
     auto lacking = [&](std::string_view what) {
         return Why{"GPS offers no " + std::string(what) + " protocol", realtimeOnlyText(c)};
     };
     auto unknownType = [](unsigned type) {
-        return Why{"GPS data type D" + std::to_string(type) + " is not known here", {}};
+        return Why{"GPS data type D" + std::to_string(type) + " not known", {}};
     };
     switch (transfer) {
         case Transfer::waypoints:
@@ -426,7 +432,6 @@ public:
     Download(platform::Devices& devices, DownloadChoice choice,
              std::unique_ptr<platform::SerialPort> port, RecordSink& sink, DownloadReport& report)
         : report_(report),
-          choice_(choice),
           transfer_(transferOf(choice)),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
@@ -503,6 +508,9 @@ public:
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
+        // Nothing to come is all of it: the percentage stands as it would
+        // after the last record, and what follows goes under it.
+        if (expectedRecords_ == 0 && recordCounter_ == 0) report_.progress(0, 0);
         // Records announced that never came: the file would pass for all
         // the receiver holds.
         if (recordCounter_ < expectedRecords_) return ended(Ending::Kind::shortCount);
@@ -645,7 +653,6 @@ private:
     static constexpr unsigned kTransferWaypoints = 7;
 
     DownloadReport& report_;
-    DownloadChoice choice_;
     Transfer transfer_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;

@@ -10,7 +10,7 @@
 //   - "Download complete !": a PLK file is 11-byte records and the end
 //     marker; a waypoint file is the PCX5 headers and W lines of 118
 //     characters (119 for a latitude of three degree digits); a PCX5
-//     track file ends its last line; a GPX file ends with </gpx>;
+//     track file ends its last line; a GPX file closes its root;
 //   - the closing message is the last text of rows 7 (a refused count),
 //     9 and 12 (after a conversion's dots), whatever the receiver's own
 //     description on row 7 says;
@@ -59,7 +59,7 @@ public:
             for (std::string_view message : kMessages)
                 if (text == message) return text;
             if (row == 9 && (text.starts_with("GPS offers no ") ||
-                             (text.starts_with("GPS ") && text.ends_with(" is not known here"))))
+                             (text.starts_with("GPS ") && text.ends_with(" not known"))))
                 return text;
             if (row != 7) return std::nullopt;
         }
@@ -138,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (*message == text::kDownloadComplete) {
         std::string written = fuzz::readFile(target);
         if (gpx) {
-            fuzz::check(written.ends_with("</gpx>\n"), "a GPX file is closed", written);
+            // An empty document closes its root in its start tag.
+            fuzz::check(written.ends_with("</gpx>\n") || written.ends_with("/>\n"),
+                        "a GPX file is closed", written);
         } else if (choice == '1') {
             checkWaypointFile(written);
         } else if (choice == '2') {

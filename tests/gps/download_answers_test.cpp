@@ -451,5 +451,19 @@ TEST_F(LaterReceiverOverFakeLine, ARealtimeOnlyUnitEndsAtOnce) {
     EXPECT_EQ(line.written().find(std::string("\x10\x0a", 2)), std::string::npos);
 }
 
+// Found by fuzzing: a link protocol of two digits was told as "L0065" and
+// its line ran past the row. A link other than L001, or a type not known,
+// ends at once with a line that fits.
+TEST_F(LaterReceiverOverFakeLine, AnotherLinkProtocolIsToldOnItsRow) {
+    line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+    line.arrive(frame(pid::kProductData, {130, 0, 59, 1, 'e', 'T', 'r', 'e', 'x', 0}), 10ms);
+    line.arrive(frame(pid::kProtocolArray,
+                      protocolArray({{'L', 65}, {'A', 10}, {'A', 301}, {'D', 310}, {'D', 301}})),
+                10ms);
+    download('2', "T.PLK");
+    EXPECT_EQ(console.row(9), "GPS link protocol L065 not known") << console.dump();
+    EXPECT_FALSE(std::filesystem::exists("T.PLK"));
+}
+
 }  // namespace
 }  // namespace plotkeep::gps

@@ -151,6 +151,11 @@ TEST_P(EmptyReceiver, GivesAWholeEmptyDownload) {
         << console->dump();
     if (GetParam().key != '3') {
         EXPECT_EQ(console->row(11), GetParam().cause);
+    } else {
+        // Found by fuzzing: with no percentage written, the conversion's
+        // dots and the message went up into the receiver's name.
+        EXPECT_EQ(console->row(6), "100% complete...");
+        EXPECT_EQ(console->row(9), "Converting .");
     }
     EXPECT_EQ(readFile(GetParam().target), GetParam().expected);
     EXPECT_EQ(receiver->transfersCompleted(), 1);
@@ -160,6 +165,9 @@ TEST_P(EmptyReceiver, GivesAWholeEmptyDownload) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, EmptyReceiver,
     ::testing::Values(EmptyCase{"Plk", '2', "E.PLK", "GPS holds no track points", "00000000000"},
+                      EmptyCase{
+                          "Pcx5", '3', "E.TRK", "",
+                          golden("walk.trk").substr(0, golden("walk.trk").find("\r\nT  ") + 2)},
                       EmptyCase{"Waypoints", '1', "E.WPT", "GPS holds no waypoints",
                                 golden("points.wpt").substr(0, golden("points.wpt").find("W  "))}),
     [](const auto& param) { return std::string(param.param.name); });
