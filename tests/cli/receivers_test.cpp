@@ -253,6 +253,23 @@ TEST(ExtendedProductData, IsPassedOver) {
     EXPECT_EQ(itemsOf(target).size(), 20u);
 }
 
+// --model names the receiver meant: another product is refused before
+// anything is written.
+TEST(ModelOption, RefusesAnotherReceiver) {
+    TempDir dir;
+    SimProcess sim(garminReceiver({"--model", "gps12"}));
+    ASSERT_FALSE(sim.path().empty());
+    std::string err;
+    const std::string target = (dir.path() / "t.plk").string();
+    EXPECT_EQ(runProgram({PLOTKEEP_BINARY, "download", "track", "--port", sim.path(), "--model",
+                          "75", "-o", target},
+                         &err),
+              1);
+    EXPECT_EQ(err, "plotkeep: download: " + sim.path() +
+                       ": the GPS is product 77 (GPS 12 Software Version 4.60), not a GPS 75\n");
+    EXPECT_FALSE(fs::exists(target));
+}
+
 // An empty receiver: a whole download of nothing, exit 0, told on stderr.
 TEST(EmptyReceiver, IsAWholeDownloadOfNothing) {
     TempDir dir;

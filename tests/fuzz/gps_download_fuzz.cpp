@@ -4,8 +4,11 @@
 // pieces, up to 12.7 s, so silences come too), then the line's bytes;
 // after them the line stays silent. The seeds hold protocol arrays (unknown
 // and repeated tags), the later types, strings without their NUL and
-// counts of 0 and 65535. The download ends with exactly one of its closing messages,
-// having taken the menu key, the name and the one key for that message, and
+// counts of 0 and 65535. With the first byte's top bit the routes are
+// downloaded instead, as plotkeep download routes does: the job ends with
+// one ending, never waiting past the line's last event; a whole one leaves
+// a GPX file of route points that reads back, any other none. The download ends with exactly one of
+// its closing messages, having taken the menu key, the name and the one key for that message, and
 // the port is closed. Then:
 //   - "Download complete !": a PLK file is 11-byte records and the end
 //     marker; a waypoint file is the PCX5 headers and W lines of 118
@@ -20,6 +23,7 @@
 #include <filesystem>
 
 #include "convert/jobs.h"
+#include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
 #include "fuzz_support.h"
 #include "gps/download.h"
@@ -99,10 +103,57 @@ void checkWaypointFile(const std::string& written) {
     }
 }
 
+class QuietReport : public gps::DownloadReport {
+public:
+    void started() override {}
+    void progress(unsigned, unsigned) override {}
+};
+
+void checkRouteDownload(const std::uint8_t* data, std::size_t size) {
+    fuzz::ScratchDir scratch;
+    const auto gap = std::chrono::milliseconds(100) * (data[1] % 128);
+    fuzz::FakeDevices fake;
+    platform::FakeLine& line = fake.ports.line();
+    fuzz::arriveInPieces(line, fuzz::bytesOf(data + 2, size - 2), gap);
+    if ((data[0] & 0x40) != 0) line.press("\x1b");
+    line.arrive({}, 24h);
+    QuietReport report;
+    gps::DownloadEnding ending;
+    try {
+        ending = gps::downloadToFile(
+            fake.devices,
+            fake.ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink),
+            gps::DownloadChoice::RoutesGpx, "routes.gpx", report,
+            [](const std::string&, platform::OutputFile&) {
+                fuzz::fail("no conversion for routes");
+            });
+    } catch (const platform::ScriptEnded&) {
+        fuzz::fail("the route download waited past the line's last event");
+    }
+    fuzz::check(line.closed() == 1, "the port is closed");
+    fuzz::check(!temporaryFilesLeft(), "no temporary file is left");
+    if (ending.kind != gps::DownloadEnding::Kind::whole) {
+        fuzz::check(!std::filesystem::exists("routes.gpx"), "a failed download leaves no file");
+        return;
+    }
+    platform::InputFile in("routes.gpx");
+    formats::GpxReader reader(in, "routes.gpx");
+    try {
+        for (formats::GpxItem item; reader.next(item);)
+            fuzz::check(item.kind == formats::GpxItem::Kind::RoutePoint, "only route points");
+    } catch (const platform::FileError& error) {
+        fuzz::fail("the GPX written reads back", error.what());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
+    if ((data[0] & 0x80) != 0) {
+        checkRouteDownload(data, size);
+        return 0;
+    }
     const formats::Settings settings = formats::defaultSettings();
     fuzz::ScratchDir scratch;
     const char choice = static_cast<char>('1' + data[0] % 3);
