@@ -41,9 +41,13 @@ public:
     std::string string(std::size_t bound = kStringBound) {
         if (bad_) return {};
         const std::size_t room = std::min(bound, data_.size() - at_);
+        if (room == 0) {
+            bad_ = true;
+            return {};
+        }
         const auto* begin = data_.data() + at_;
         const auto* nul = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
-        if (room == 0 || nul == nullptr) {
+        if (nul == nullptr) {
             bad_ = true;
             return {};
         }
