@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/garmin_records.h"
@@ -56,6 +57,11 @@ std::optional<Capabilities> capabilitiesOfTable(const formats::garmin::ProductDa
 // The capabilities a protocol array gives a product.
 Capabilities capabilitiesOfArray(const formats::garmin::ProductData& product,
                                  std::span<const std::uint8_t> array);
+
+// A receiver's text in UTF-8: its bytes read as ISO 8859-1, those of 80h
+// to 9Fh as Windows-1252 has them where the receiver writes in it (an
+// undefined one as "?").
+std::string utf8Of(std::string_view text, Charset charset);
 
 // "A800 realtime position only", when the receiver offers position data
 // but no transfer at all; else empty.

@@ -240,7 +240,7 @@ public:
             formats::writeWaypointLine(out_, w.identifier, point, w.comment);
             return;
         }
-        std::string identifier = names_.identifier(w.identifier);
+        std::string identifier = names_.identifier(utf8Of(w.identifier, charset_));
         std::string comment = w.comment.substr(0, formats::kCommentLength);
         comment.resize(formats::kCommentLength, ' ');
         if (garmin::hasAltitude(type))
@@ -249,6 +249,7 @@ public:
         else
             formats::writeWaypointLine(out_, identifier, point, comment);
     }
+    void begin(const Capabilities& c) override { charset_ = c.charset; }
     // An empty receiver gives a file of the headers alone.
     void finish() override {
         writeHeaders();
@@ -265,6 +266,7 @@ private:
 
     platform::OutputFile& out_;
     formats::WaypointNames names_;
+    Charset charset_ = Charset::upperAscii;
     bool headerWritten_ = false;
 };
 
@@ -290,6 +292,7 @@ public:
           receivedName_(std::move(receivedName)),
           convertTrack_(convertTrack) {}
     void begin(const Capabilities& c) override {
+        charset_ = c.charset;
         direct_ = c.trackProtocol != 300u || c.trackPointType != 300u;
         if (direct_) {
             formats::writePcx5Header(target_);
@@ -305,7 +308,8 @@ public:
             return;
         }
         if (headerPending_ || !anyPoint_ || point.newTrack == 1) {
-            if (headerPending_) formats::writeTrackNameLine(target_, pcx5NameOf(pendingName_));
+            if (headerPending_)
+                formats::writeTrackNameLine(target_, pcx5NameOf(utf8Of(pendingName_, charset_)));
             formats::writeTrackHeader(target_);
             headerPending_ = false;
         }
@@ -332,6 +336,7 @@ private:
     std::string receivedName_;
     const TrackConversion& convertTrack_;
     formats::PointFormatter formatter_;
+    Charset charset_ = Charset::upperAscii;
     bool direct_ = false;
     bool anyPoint_ = false;
     bool headerPending_ = false;

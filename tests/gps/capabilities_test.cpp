@@ -123,5 +123,12 @@ TEST(Capabilities, ProductsWithoutAnArrayByIdAndVersion) {
     EXPECT_EQ(capabilitiesOfTable(ProductData{20, 100, "GPS 150"})->linkProtocol, 2u);
 }
 
+TEST(Capabilities, TextsOfTheReceiverInUtf8) {
+    EXPECT_EQ(utf8Of("M\xFCnchen \x80 \x9F\x81", Charset::windows1252),
+              "M\xC3\xBCnchen \xE2\x82\xAC \xC5\xB8?");
+    EXPECT_EQ(utf8Of("\xE9\x80", Charset::upperAscii), "\xC3\xA9\xC2\x80");
+    EXPECT_EQ(utf8Of("HOME", Charset::upperAscii), "HOME");
+}
+
 }  // namespace
 }  // namespace plotkeep::gps
