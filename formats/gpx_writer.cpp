@@ -67,6 +67,18 @@ std::string utf8TextOf(std::string_view bytes) {
     return utf8;
 }
 
+// A text that is UTF-8 already: control characters become blanks, then
+// trailing blanks are cut.
+std::string cleanedUtf8(std::string_view bytes) {
+    std::string text(bytes);
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 }  // namespace
 
 GpxPosition gpxPositionOfPlk(const std::array<std::uint8_t, 3>& latitude,
@@ -160,15 +172,20 @@ struct GpxWriter::Impl {
         if (!inRange(fix.position)) return false;
         startPoint(element, fix.position);
         fixElements(fix);
-        std::string nameText = utf8TextOf(name);
+        std::string nameText = textOf(name);
         if (!nameText.empty()) this->element("name", nameText);
-        std::string commentText = utf8TextOf(comment);
+        std::string commentText = textOf(comment);
         if (!commentText.empty()) this->element("cmt", commentText);
         check(xmlTextWriterEndElement(writer));
         return true;
     }
 
+    std::string textOf(std::string_view bytes) const {
+        return utf8Texts ? cleanedUtf8(bytes) : utf8TextOf(bytes);
+    }
+
     platform::OutputFile& out;
+    bool utf8Texts = false;
     std::exception_ptr failure;
     xmlTextWriterPtr writer = nullptr;
     // Set when the writer goes without finish(): what it still holds is
@@ -220,7 +237,7 @@ void GpxWriter::route(std::string_view name, std::optional<unsigned> number) {
     if (w.inRoute) w.check(xmlTextWriterEndElement(w.writer));
     w.check(xmlTextWriterStartElement(w.writer, xml("rte")));
     w.inRoute = true;
-    std::string nameText = utf8TextOf(name);
+    std::string nameText = w.textOf(name);
     if (!nameText.empty()) w.element("name", nameText);
     if (number) w.element("number", std::to_string(*number));
 }
@@ -239,7 +256,7 @@ void GpxWriter::track(std::string_view name) {
     w.check(xmlTextWriterStartElement(w.writer, xml("trk")));
     w.inTrack = true;
     w.segmentPending = true;
-    std::string nameText = utf8TextOf(name);
+    std::string nameText = w.textOf(name);
     if (!nameText.empty()) w.element("name", nameText);
 }
 
@@ -278,6 +295,8 @@ void GpxWriter::finish() {
     w.check(xmlTextWriterEndDocument(w.writer));
     w.check(xmlTextWriterFlush(w.writer));
 }
+
+void GpxWriter::takeUtf8Texts() { impl_->utf8Texts = true; }
 
 std::string_view GpxWriter::creator() { return kCreator; }
 

@@ -101,6 +101,10 @@ public:
     // out of range, as above: the point is left out, and the segment it
     // would have begun begins with the next point written.
     bool trackPoint(const GpxFix& fix, bool startsSegment);
+    // The names and comments given from now on are UTF-8 already (a
+    // receiver's texts read through its own character set); control
+    // characters still become blanks and trailing blanks are cut.
+    void takeUtf8Texts();
     // Closes every element and hands the last bytes to the file.
     void finish();
 

@@ -348,22 +348,27 @@ private:
 class GpxSink : public RecordSink {
 public:
     explicit GpxSink(platform::OutputFile& out) : out_(out), gpx_(out) {}
+    // A receiver that writes in Windows-1252 has its texts read in it.
+    void begin(const Capabilities& c) override {
+        charset_ = c.charset;
+        if (charset_ == Charset::windows1252) gpx_.takeUtf8Texts();
+    }
     void waypoint(const garmin::Waypoint& w, unsigned type) override {
         count(gpx_.waypoint(fixOf(w.latitude, w.longitude, w.altitude, waypointTimeOf(w, type)),
-                            w.identifier, w.comment));
+                            text(w.identifier), text(w.comment)));
     }
     void routeHeader(const garmin::RouteHeader& header, unsigned type) override {
         if (type == 202)
-            gpx_.route(header.identifier, std::nullopt);
+            gpx_.route(text(header.identifier), std::nullopt);
         else
-            gpx_.route(header.comment, header.number);
+            gpx_.route(text(header.comment), header.number);
     }
     void routePoint(const garmin::Waypoint& w, unsigned type) override {
         count(gpx_.routePoint(fixOf(w.latitude, w.longitude, w.altitude, waypointTimeOf(w, type)),
-                              w.identifier, w.comment));
+                              text(w.identifier), text(w.comment)));
     }
     void trackHeader(const garmin::TrackHeader& header, unsigned type) override {
-        gpx_.track(type == 311 ? std::to_string(header.index) : header.identifier);
+        gpx_.track(type == 311 ? std::to_string(header.index) : text(header.identifier));
     }
     void trackPoint(const garmin::TrackPoint& point, bool startsTrack) override {
         count(gpx_.trackPoint(fixOf(point.latitude, point.longitude, point.altitude, point.time),
@@ -379,8 +384,12 @@ private:
     void count(bool written) {
         if (!written) ++leftOut_;
     }
+    std::string text(const std::string& bytes) const {
+        return charset_ == Charset::windows1252 ? utf8Of(bytes, charset_) : bytes;
+    }
     platform::OutputFile& out_;
     formats::GpxWriter gpx_;
+    Charset charset_ = Charset::upperAscii;
     unsigned leftOut_ = 0;
 };
 

@@ -465,5 +465,27 @@ TEST_F(LaterReceiverOverFakeLine, AnotherLinkProtocolIsToldOnItsRow) {
     EXPECT_FALSE(std::filesystem::exists("T.PLK"));
 }
 
+// An eTrex Venture HC writes its names in Windows-1252: the euro sign at
+// 80h is no ISO 8859-1 control character in its GPX.
+TEST_F(LaterReceiverOverFakeLine, Windows1252NamesInGpx) {
+    line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+    line.arrive(frame(pid::kProductData, {0xB7, 2, 4, 1, 'V', 'e', 'n', 't', 'u', 'r', 'e', 0}),
+                10ms);
+    line.arrive(frame(pid::kProtocolArray, protocolArray({{'L', 1}, {'A', 100}, {'D', 110}})),
+                10ms);
+    line.arrive(frame(pid::kAck, {pid::kCommand, 0}), 10ms);
+    line.arrive(frame(pid::kRecords, {1, 0}), 10ms);
+    garmin::Waypoint w;
+    w.identifier = "Caf\xE9 \x80";
+    w.comment = "\x8A";
+    data(pid::kWaypoint, garmin::encodeWaypoint(110, w));
+    line.arrive(frame(pid::kTransferComplete, {7, 0}), 10ms);
+    download('1', "W.gpx");
+    EXPECT_EQ(console.row(9), "Download complete !") << console.dump();
+    const std::string gpx = readFile("W.gpx");
+    EXPECT_NE(gpx.find("<name>Caf\xC3\xA9 \xE2\x82\xAC</name>"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<cmt>\xC5\xA0</cmt>"), std::string::npos) << gpx;
+}
+
 }  // namespace
 }  // namespace plotkeep::gps
