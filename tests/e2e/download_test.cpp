@@ -21,7 +21,6 @@ using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-
 // gps-sim running in the background for one test.
 struct GpsSim : SimProcess {
     explicit GpsSim(std::vector<std::string> options)
@@ -69,6 +68,37 @@ TEST_F(DownloadOnTerminal, TrackToPcx5FromTheMenus) {
     ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
     EXPECT_EQ(readFile(dir.path() / "WALK.TRK"),
               readFile(std::filesystem::path(PLOTKEEP_GOLDEN) / "gps" / "walk.trk"));
+}
+
+// A later receiver from the menus: its name under the percentage, a .gpx
+// name taken as GPX, and a realtime-only unit's line.
+TEST_F(DownloadOnTerminal, ALaterReceiverFromTheMenus) {
+    GpsSim sim({"--model", "gpsmap76"});
+    ASSERT_FALSE(sim.path().empty());
+    TmuxSession& tmux = start(sim);
+    tmux.type("12");
+    ASSERT_TRUE(tmux.waitForRow(17, "Download TRACK to ...")) << tmux.capture();
+    tmux.type("walk.gpx");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(9, "Download complete !")) << tmux.capture();
+    EXPECT_EQ(tmux.row(6), "100% complete...");
+    EXPECT_TRUE(tmux.row(7).starts_with("GPSMAP 76")) << tmux.capture();
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
+    EXPECT_TRUE(readFile(dir.path() / "walk.gpx").starts_with("<?xml"));
+}
+
+TEST_F(DownloadOnTerminal, ARealtimeOnlyUnitSaysSo) {
+    GpsSim sim({"--model", "realtime"});
+    ASSERT_FALSE(sim.path().empty());
+    TmuxSession& tmux = start(sim);
+    tmux.type("12T.PLK");
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForRow(9, "GPS offers no track log protocol")) << tmux.capture();
+    EXPECT_EQ(tmux.row(11), "(A800 realtime position only)");
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "T.PLK"));
 }
 
 // At 9600 baud the transfer takes seconds: the screen follows it, and
