@@ -162,7 +162,7 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
             return 1;
         case gps::DownloadEnding::Kind::shortCount:
             messages.failure(path + ": " + std::string(text::kImproperRecords) +
-                             ": fewer came than it announced");
+                             ": the records that came disagree with its count");
             return 1;
         case gps::DownloadEnding::Kind::unknownData:
             messages.failure(path + ": " + causeText(ending, choice));

@@ -515,6 +515,10 @@ public:
                 ending.dataType = *type;
                 return ending;
             }
+            // More than any records packet can announce is a receiver that
+            // babbles on: what a target keeps per record (the names a PCX5
+            // file has given) must not grow without end.
+            if (recordCounter_ == kMostRecords) return ended(Ending::Kind::shortCount);
             link_.advanced();
             ++recordCounter_;
             report_.progress(recordCounter_, expectedRecords_);
@@ -662,6 +666,7 @@ private:
         return false;
     }
 
+    static constexpr unsigned kMostRecords = 0xFFFF;
     static constexpr unsigned kTransferRoutes = 4;
     static constexpr unsigned kTransferTrack = 6;
     static constexpr unsigned kTransferWaypoints = 7;

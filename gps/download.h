@@ -55,7 +55,7 @@ struct DownloadEnding {
     enum class Kind {
         whole,
         refusedCount,  // no records packet where it was due
-        shortCount,    // fewer records came than were announced
+        shortCount,    // fewer records came than were announced, or more than any count
         unknownData,   // a record that does not fit its type
         notOffered,    // the receiver has no such transfer, or types not known here
         stopped,

@@ -487,5 +487,20 @@ TEST_F(LaterReceiverOverFakeLine, Windows1252NamesInGpx) {
     EXPECT_NE(gpx.find("<cmt>\xC5\xA0</cmt>"), std::string::npos) << gpx;
 }
 
+// A receiver that babbles on past anything a count can announce is cut
+// off there, not believed for ever.
+TEST_F(LaterReceiverOverFakeLine, MoreRecordsThanAnyCountAreRefused) {
+    answerUpToTheRecords(5);
+    std::string points;
+    for (unsigned i = 0; i < 0x10000; ++i)
+        points += frame(pid::kTrackPoint, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0});
+    line.arrive(points, 10ms);
+    transferComplete();
+    writeFile("T.PLK", "kept");
+    download('2', "T.PLK");
+    EXPECT_EQ(console.row(9), "Improper number of records received !") << console.dump();
+    EXPECT_EQ(readFile("T.PLK"), "kept");
+}
+
 }  // namespace
 }  // namespace plotkeep::gps
