@@ -31,6 +31,11 @@ namespace plotkeep::formats {
 // The exclusive-or of every character of the sentence body, the text
 // between "$" and "*".
 std::uint8_t nmeaChecksum(std::string_view body);
+// The value of a hex digit of a checksum (either case); -1 for any other
+// character.
+int nmeaHexValue(char c);
+// Whether the text after "*" states the sum: exactly two hex digits.
+bool nmeaChecksumIs(std::uint8_t sum, std::string_view stated);
 
 // The sentences the program reads. rmc and gll come from any talker
 // ("$GPRMC", "$GNRMC", "$BDGLL", ...): a receiver that combines several
@@ -165,11 +170,11 @@ void writeGllSentence(platform::OutputFile& out, const Point& point) {
     auto degreesAndMinutes = [](std::string_view position, std::size_t degrees) {
         return position.substr(position.empty() ? 0 : 1, degrees + 6);
     };
-    writeGllSentence(out, GllFields{degreesAndMinutes(point.latitude(), point.latDegrees().size()),
-                                    point.latHemisphere(),
-                                    degreesAndMinutes(point.longitude(), point.lonDegrees().size()),
-                                    point.lonHemisphere(), point.hours(), point.minutes(),
-                                    point.seconds()});
+    writeGllSentence(
+        out, GllFields{degreesAndMinutes(point.latitude(), point.latDegrees().size()),
+                       point.latHemisphere(),
+                       degreesAndMinutes(point.longitude(), point.lonDegrees().size()),
+                       point.lonHemisphere(), point.hours(), point.minutes(), point.seconds()});
 }
 
 }  // namespace plotkeep::formats

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "formats/garmin_frame.h"
 #include "formats/nmea.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
 #include "platform/serial_port.h"
-#include "tracklog/frame_spotter.h"
 #include "tracklog/line_reader.h"
 #include "tracklog/texts.h"
 
@@ -96,7 +96,7 @@ public:
             }
             if (got > 0) {
                 pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
-                if (frames_.feed(pending_) > 0) framesSinceSentence_ = true;
+                if (frames_.framesIn(pending_) > 0) framesSinceSentence_ = true;
                 flowing_ = true;
                 continue;
             }
@@ -149,7 +149,8 @@ private:
     const Clock& clock_;
     LogReport& report_;
     LineReader reader_;
-    FrameSpotter frames_;
+    // Only the fact that frames come is wanted: a receiver left in GRMN mode.
+    formats::FrameLexer frames_;
     std::array<std::uint8_t, 512> buffer_{};
     std::span<const std::uint8_t> pending_;
     Clock::time_point lastSentence_;
@@ -210,8 +211,8 @@ const Interval& chooseInterval(Console& console) {
 
 void drawLoggingScreen(Console& console, std::string_view target, const Interval& interval) {
     console.clear();
-    console.writeLineAt(2, std::string(text::kLoggingTo) + std::string(target) +
-                               std::string(text::kLoggingToEnd));
+    console.writeLineAt(
+        2, std::string(text::kLoggingTo) + std::string(target) + std::string(text::kLoggingToEnd));
     // A long name takes more than row 2; the rows under it move down with
     // it (the sentences on row 4 and the interval on row 8 when it fits).
     const int below = console.screen().row();
@@ -221,7 +222,8 @@ void drawLoggingScreen(Console& console, std::string_view target, const Interval
 }
 
 void showCount(Console& console, int saved) {
-    console.writeLineAt(text::kCounterRow, std::to_string(saved) + std::string(text::kPacketsSaved));
+    console.writeLineAt(text::kCounterRow,
+                        std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
 // The menu's counter.
