@@ -12,7 +12,7 @@
 #include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/plain_console.h"
-#include "platform/terminal_console.h"
+#include "platform/signal_watch.h"
 
 namespace plotkeep::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include "formats/gpx_writer.h"
 #include "gps/packets.h"
 #include "platform/files.h"
-#include "platform/terminal_console.h"
+#include "platform/signal_watch.h"
 
 namespace plotkeep::gps {
 namespace {

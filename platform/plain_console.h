@@ -13,7 +13,6 @@
 
 #include "platform/console.h"
 #include "platform/signal_watch.h"
-#include "platform/terminal_console.h"
 
 namespace plotkeep::platform {
 

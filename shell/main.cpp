@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "platform/file_target.h"
+#include "platform/signal_watch.h"
 #include "platform/terminal_console.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
