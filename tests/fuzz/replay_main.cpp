@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     for (const fs::path& input : inputs) {
         std::fprintf(stderr, "seed %s\n", input.c_str());
         std::ifstream in(input, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
         if (!in.good() && !in.eof()) {
             std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
             return 2;
