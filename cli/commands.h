@@ -34,6 +34,11 @@ private:
     bool quiet_;
 };
 
+// The text with every control character (C0, DEL and the C1 ones) as "?",
+// so that what a user typed or a file holds stays on its line and sends
+// the terminal nothing but text.
+std::string shownOnOneLine(std::string_view text);
+
 // The settings of plotkeep.ini in the current directory, as the menus would
 // read them there; the reset defaults where there is no such file. Throws
 // FileError for one that cannot be read.

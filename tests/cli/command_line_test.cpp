@@ -85,6 +85,7 @@ public:
     struct Options {
         bool closeStandard = false;  // 0, 1 and 2 closed
         int stderrFd = -1;           // standard error on this descriptor
+        int stdoutFd = -1;           // standard output on it; -2: closed
     };
 
     Child(std::vector<std::string> argv, const Options& options) {
@@ -99,7 +100,10 @@ public:
             } else {
                 int null = ::open("/dev/null", O_RDONLY);
                 ::dup2(null, 0);
-                ::dup2(::fileno(out_), 1);
+                if (options.stdoutFd == -2)
+                    ::close(1);
+                else
+                    ::dup2(options.stdoutFd >= 0 ? options.stdoutFd : ::fileno(out_), 1);
                 ::dup2(options.stderrFd >= 0 ? options.stderrFd : ::fileno(err_), 2);
             }
             std::vector<char*> args;
@@ -379,6 +383,96 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
     EXPECT_NE(pair.err.find("nme to hst or txt"), std::string::npos) << pair.err;
 }
 
+// Each usage error names the word that is wrong, not a rule it did not
+// break.
+TEST_F(CommandLine, UsageErrorsNameTheWrongWord) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"upload", "waypoints", "a.wpt", "b.wpt"}, "upload: one FILE only, not also b.wpt"},
+        {{"upload", "waypoint", "a.wpt"}, "upload: waypoints, routes or track, not 'waypoint'"},
+        {{"upload", "routes"},
+         "upload: say the FILE of the routes to send (see plotkeep upload --help)"},
+        {{"download", "track", "--port", "-o", "x.gpx"}, "download: --port needs DEVICE"},
+        {{"download", "track", "-o", "x.gpx", "--port"}, "download: --port needs DEVICE"},
+        {{"download", "track", "--port=", "-o", "x.gpx"}, "download: --port needs DEVICE"},
+        {{"download", "foo"}, "download: waypoints, track or routes, not 'foo'"},
+        {{"download", "foo", "-o", "x.gpx"}, "download: waypoints, track or routes, not 'foo'"},
+        {{"download", "track", "routes", "-o", "x.gpx"}, "download: one kind only, not also routes"},
+    };
+    for (const auto& [args, line] : cases) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 2) << line;
+        EXPECT_EQ(ran.err, "plotkeep: " + line + "\n");
+    }
+    // A value that only looks like an option is given after "=".
+    Ran attached = run({"download", "track", "--port=-o", "-o", at("x.trk").string()});
+    EXPECT_EQ(attached.status, 1) << attached.err;
+    EXPECT_EQ(attached.lastLine(), "plotkeep: download: -o: No such file or directory; "
+                                   "No such port: -o");
+}
+
+// What a user typed or a file holds reaches standard error as text on one
+// line: control characters, C1 ones too, as "?".
+TEST_F(CommandLine, MessagesShowControlCharactersAsQuestionMarks) {
+    fs::current_path(dir.path());
+    Ran usage = run({"ports", "a\nb"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "plotkeep: ports: takes no a?b (see plotkeep ports --help)\n");
+    const std::string name = "x\x1b[31m\xc2\x9b" "2J\x7f.nme";
+    Ran missing = run({"convert", at(name).string(), "--to", "hst"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "plotkeep: convert: " + at("x?[31m?2J?.nme").string() +
+                               ": No such file or directory\n");
+    // Letters beyond ASCII stay.
+    Ran accented = run({"convert", at("München.nme").string(), "--to", "hst"});
+    EXPECT_EQ(accented.lastLine(),
+              "plotkeep: convert: " + at("München.nme").string() + ": No such file or directory");
+}
+
+// plotkeep.ini is read where a value is taken from it: ports lists the
+// devices without it, a conversion given every APRS value does not read it.
+TEST_F(CommandLine, UnreadableSettingsStopOnlyWhatNeedsThem) {
+    fs::current_path(dir.path());
+    fs::create_directory(at("plotkeep.ini"));
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    Ran ports = run({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_NE(ports.out.find("COM2: "), std::string::npos) << ports.out;
+    EXPECT_EQ(ports.err, "plotkeep: ports: plotkeep.ini: Is a directory\n");
+    Ran given = run({"convert", "a.nme", "--to", "hst", "--aprs-track-char", "/",
+                     "--aprs-waypoint-char", "\\", "--aprs-range", "2"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(fs::exists(at("a.hst")));
+    Ran notGiven = run({"convert", "a.nme", "-o", "b.hst", "--aprs-range", "2"});
+    EXPECT_EQ(notGiven.status, 1);
+    EXPECT_EQ(notGiven.err, "plotkeep: convert: plotkeep.ini: Is a directory\n");
+    fs::remove(at("plotkeep.ini"));
+    writeFile(at("plotkeep.ini"), "");
+    Ran ok = run({"ports"});
+    EXPECT_NE(ok.out.find("download, upload and log use COM1 unless --port names another\n"),
+              std::string::npos) << ok.out;
+}
+
+// Output that cannot be written fails alike, whether standard output is a
+// full disk or closed.
+TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"upload", "--help"}}) {
+        Child::Options closed;
+        closed.stdoutFd = -2;
+        Ran none = Child(plotkeep(args), closed).wait();
+        EXPECT_EQ(none.status, 1) << args[0];
+        EXPECT_EQ(none.err, "plotkeep: cannot write to standard output: Bad file descriptor\n");
+        int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        Child::Options toFull;
+        toFull.stdoutFd = full;
+        Ran disk = Child(plotkeep(args), toFull).wait();
+        ::close(full);
+        EXPECT_EQ(disk.status, 1) << args[0];
+        EXPECT_EQ(disk.err, "plotkeep: cannot write to standard output: No space left on device\n");
+    }
+}
+
 TEST_F(CommandLine, ConversionFailuresNameTheFileAndTheReason) {
     fs::current_path(dir.path());
     writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
@@ -647,7 +741,8 @@ TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
 TEST_F(CommandLine, PortFailuresSayWhatToDo) {
     Ran missing = run({"download", "track", "--port", "/dev/ttyNONE9", "-o", at("t.trk").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory");
+    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory; "
+                                  "No such port: /dev/ttyNONE9");
     EXPECT_FALSE(fs::exists(at("t.trk")));
 
     SimProcess sim(garminReceiver({}));
@@ -1022,7 +1117,8 @@ TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
     writeFile(at("in.gpx"), uploadFile().gpx());
     Ran port = run({"upload", "track", at("in.gpx").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(port.status, 1);
-    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory");
+    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory; "
+                               "No such port: /dev/ttyNONE9");
     Ran file = run({"upload", "track", at("none.plk").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.lastLine(), "plotkeep: upload: " + at("none.plk").string() +
