@@ -88,14 +88,31 @@ std::string counted(long long count, std::string_view one, std::string_view more
 void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messages& messages) {
     if (source.leftOut > 0)
         messages.notice(file + ": " + counted(source.leftOut, "line", "lines") +
-                        " left out: position or time cannot be read");
+                        " left out: position cannot be read");
     if (source.outOfRange > 0)
         messages.notice(file + ": " + counted(source.outOfRange, "point", "points") +
                         " left out: position out of range");
     if (source.timesDropped > 0)
         messages.notice(file + ": " + counted(source.timesDropped, "time", "times") +
                         " the GPS cannot hold sent as none");
+    for (const std::string& line : source.renumbered) messages.notice(file + ": " + line);
 }
+
+// The progress line, and a receiver that cannot hold what is sent told
+// before the first packet.
+class UploadProgress : public TransferProgress {
+public:
+    explicit UploadProgress(Messages& messages)
+        : TransferProgress(messages.line(), kCommand, "packets"), messages_(messages) {}
+    void beyondCapacity(unsigned productId, unsigned holds, unsigned sent) override {
+        messages_.notice("the GPS (product " + std::to_string(productId) + ") holds " +
+                         std::to_string(holds) + " waypoints, " + std::to_string(sent) +
+                         " are sent");
+    }
+
+private:
+    Messages& messages_;
+};
 
 }  // namespace
 
@@ -126,12 +143,16 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
         return 1;
     }
     tellLeftOut(source, file, messages);
+    if (gps::itemCount(job.kind, source.data) == 0) {
+        messages.failure("nothing to upload in " + file);
+        return 1;
+    }
 
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
     platform::SteadyClock clock;
-    TransferProgress report(messages.line(), kCommand, "packets");
+    UploadProgress report(messages);
     gps::UploadEnding ending =
         gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
     messages.line().clear();

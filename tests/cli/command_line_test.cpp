@@ -1062,8 +1062,8 @@ TEST_F(CommandLine, UploadThenDownloadGivesTheSameWaypointsRoutesAndTrack) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path()});
     EXPECT_EQ(ran.status, 0);
-    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: Pt-0 -> PT0\n"
-                                    "plotkeep: upload: Point 0, left -> POINT 0  LEFT\n"))
+    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: name \"Pt-0\" -> PT0\n"
+                                    "plotkeep: upload: comment \"Point 0, left\" -> POINT 0  LEFT\n"))
         << ran.err;
 }
 
@@ -1123,6 +1123,65 @@ TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.lastLine(), "plotkeep: upload: " + at("none.plk").string() +
                                    ": No such file or directory");
+}
+
+// Route numbers the upload does not send as they are, told one line each;
+// the upload goes on.
+TEST_F(CommandLine, UploadTellsTheRoutesItRenumbers) {
+    const std::string point = "<rtept lat=\"1\" lon=\"2\"><name>P</name></rtept>";
+    const UploadFile routes{"",
+                            "<rte><name>A</name><number>-1</number>" + point + "</rte>"
+                            "<rte><name>B</name><number>3</number>" + point + "</rte>"
+                            "<rte><name>C</name><number>3</number>" + point + "</rte>"
+                            "<rte><number>25</number>" + point + "</rte>",
+                            ""};
+    writeFile(at("r.gpx"), routes.gpx());
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"upload", "routes", at("r.gpx").string(), "--port", sim.path()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    const std::string file = "plotkeep: upload: " + at("r.gpx").string() + ": ";
+    EXPECT_EQ(ran.err, file + "route \"A\": a number below 0 is not 0 to 19, sent as 1\n" + file +
+                           "route \"C\": number 3 is another route's, sent as 2\n" + file +
+                           "route 4: number 25 is not 0 to 19, sent as 4\n");
+}
+
+// A source with nothing of the kind is a failure; so many waypoints that
+// the receiver cannot hold them all are told before they are sent.
+TEST_F(CommandLine, UploadOfNothingFailsAndOfTooMuchIsTold) {
+    writeFile(at("empty.wpt"), "");
+    const UploadFile trackOnly{"", "", uploadFile().track};
+    writeFile(at("track.gpx"), trackOnly.gpx());
+    for (const char* name : {"empty.wpt", "track.gpx"}) {
+        Ran ran = run({"upload", "waypoints", at(name).string(), "--port", "/dev/ttyNONE9"});
+        EXPECT_EQ(ran.status, 1) << name;
+        EXPECT_EQ(ran.err, "plotkeep: upload: nothing to upload in " + at(name).string() + "\n");
+    }
+    // One line of two cannot be read: one line, not "1 lines".
+    writeFile(at("one.wpt"),
+              "W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 GATE\r\n"
+              "W  BAD    X4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 GATE\r\n");
+    Ran one = run({"upload", "waypoints", at("one.wpt").string(), "--port", "/dev/ttyNONE9"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err.find(": 1 line left out: position cannot be read\n"), std::string::npos)
+        << one.err;
+
+    std::string waypoints;
+    for (int i = 0; i < 251; ++i)
+        waypoints += "<wpt lat=\"1\" lon=\"" + std::to_string(i / 100.0) + "\"><name>P" +
+                     std::to_string(i) + "</name></wpt>\n";
+    writeFile(at("many.gpx"), UploadFile{waypoints, "", ""}.gpx());
+    for (const auto& [product, told] :
+         {std::pair<std::string, bool>{"13", true}, {"41", false}}) {
+        SimProcess sim(garminReceiver({"--product", product, "--waypoints", "0"}));
+        ASSERT_FALSE(sim.path().empty());
+        Ran ran = run({"upload", "waypoints", at("many.gpx").string(), "--port", sim.path()});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err, told ? "plotkeep: upload: the GPS (product 13) holds 250 waypoints, "
+                                  "251 are sent\n"
+                                : "")
+            << product;
+    }
 }
 
 class SignalMidUpload : public CommandLine, public ::testing::WithParamInterface<int> {};
