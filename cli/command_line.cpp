@@ -117,31 +117,12 @@ int dispatch(std::span<const std::string> args, const platform::Clock& clock, bo
 
 }  // namespace
 
-std::string shownOnOneLine(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080 to U+009F, the C1 controls (CSI among them), are two bytes
-        // in UTF-8 and act on a terminal as ESC does.
-        if (byte == 0xC2 && i + 1 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            shown += '?';
-            ++i;
-            continue;
-        }
-        shown += byte < 0x20 || byte == 0x7F ? '?' : text[i];
-    }
-    return shown;
-}
-
 void Messages::notice(std::string_view text) {
     if (!quiet_) failure(text);
 }
 
 void Messages::failure(std::string_view text) {
-    line_.message(std::string(text::kProgram) + ": " + command_ + ": " + shownOnOneLine(text));
+    line_.message(std::string(text::kProgram) + ": " + command_ + ": " + std::string(text));
 }
 
 formats::Settings settingsHere() {
@@ -240,8 +221,8 @@ int runCommandLine(int argc, const char* const* argv) {
     try {
         return dispatch(args, clock, outputClosed);
     } catch (const UsageError& error) {
-        writeAll(STDERR_FILENO,
-                 std::string(text::kProgram) + ": " + shownOnOneLine(error.what()) + "\n");
+        writeAll(STDERR_FILENO, std::string(text::kProgram) + ": " +
+                                    platform::shownOnOneLine(error.what()) + "\n");
         return 2;
     } catch (const platform::Terminated& stop) {
         platform::endBySignal(stop.signal);

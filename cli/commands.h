@@ -16,7 +16,8 @@
 namespace plotkeep::cli {
 
 // Standard error of one command: the progress line, and each message as
-// "plotkeep: COMMAND: text" on a line of its own.
+// "plotkeep: COMMAND: text" on a line of its own (control characters as
+// "?", as the progress line shows every text).
 class Messages {
 public:
     Messages(std::string_view command, platform::ProgressLine& line, bool quiet)
@@ -33,11 +34,6 @@ private:
     platform::ProgressLine& line_;
     bool quiet_;
 };
-
-// The text with every control character (C0, DEL and the C1 ones) as "?",
-// so that what a user typed or a file holds stays on its line and sends
-// the terminal nothing but text.
-std::string shownOnOneLine(std::string_view text);
 
 // The settings of plotkeep.ini in the current directory, as the menus would
 // read them there; the reset defaults where there is no such file. Throws

@@ -559,6 +559,26 @@ TEST_P(SignalMidConversion, KeepsTheOldTargetAndLeavesNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion, ::testing::Values(SIGINT, SIGTERM));
 
+// The progress line shows the source's name: an escape sequence in it
+// reached the terminal as one.
+TEST_F(CommandLine, ProgressLineShowsControlCharactersAsQuestionMarks) {
+    std::string big;
+    std::string log = fixture("convert/tracklog.nme");
+    while (big.size() < 60'000'000) big += log;
+    const std::string name = "red\x1b[31m.nme";
+    writeFile(at(name), big);
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"convert", at(name).string(), "-o", at("out.hst").string()}), options);
+    ASSERT_TRUE(terminal.waitFor("%", child.pid())) << terminal.seen();
+    ::kill(child.pid(), SIGTERM);
+    child.wait();
+    EXPECT_NE(terminal.seen().find("red?[31m.nme"), std::string::npos) << terminal.seen();
+    EXPECT_EQ(terminal.seen().find('\x1b'), std::string::npos) << terminal.seen();
+}
+
 // --- the receiver ----------------------------------------------------------
 
 TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
