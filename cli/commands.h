@@ -16,7 +16,8 @@
 namespace plotkeep::cli {
 
 // Standard error of one command: the progress line, and each message as
-// "plotkeep: COMMAND: text" on a line of its own.
+// "plotkeep: COMMAND: text" on a line of its own (control characters as
+// "?", as the progress line shows every text).
 class Messages {
 public:
     Messages(std::string_view command, platform::ProgressLine& line, bool quiet)

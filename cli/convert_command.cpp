@@ -416,11 +416,13 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     parallel = std::min(parallel, jobs.size());
 
     formats::Settings settings = formats::defaultSettings();
-    bool needsSettings = std::any_of(jobs.begin(), jobs.end(),
-                                     [](const Job& job) { return usesSettings(*job.pair); });
     std::string track = symbolOption(options, "aprs-track-char", "");
     std::string waypoint = symbolOption(options, "aprs-waypoint-char", "");
     std::string range = rangeOption(options, "");
+    // plotkeep.ini is read only for a value the options leave to it.
+    bool needsSettings = (track.empty() || waypoint.empty() || range.empty()) &&
+                         std::any_of(jobs.begin(), jobs.end(),
+                                     [](const Job& job) { return usesSettings(*job.pair); });
     if (needsSettings) {
         try {
             settings = settingsHere();

@@ -101,9 +101,14 @@ std::string causeText(const gps::DownloadEnding& ending) {
 
 int downloadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
-    if (operands.size() != 1)
+    if (operands.empty())
         throw UsageError(std::string(kCommand) +
                          ": say waypoints, track or routes (see plotkeep download --help)");
+    if (operands.size() > 1)
+        throw UsageError(std::string(kCommand) + ": one kind only, not also " + operands[1]);
+    if (operands[0] != "waypoints" && operands[0] != "track" && operands[0] != "routes")
+        throw UsageError(std::string(kCommand) + ": waypoints, track or routes, not '" +
+                         operands[0] + "'");
     if (operands[0] == "routes") return downloadRoutesCommand(options, messages);
     const std::string* target = options.value("output");
     if (target == nullptr || target->empty())

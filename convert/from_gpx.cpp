@@ -163,6 +163,26 @@ GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
 
 GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
     formats::WaypointNames names(job.notice);
+    auto wanted = [&job](const GpxItem& item) {
+        return item.kind == GpxItem::Kind::Waypoint ||
+               (item.kind == GpxItem::Kind::RoutePoint && job.routes);
+    };
+    // A waypoint is at the place its texts give.
+    auto placeOf = [](const GpxItem& item) {
+        const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
+        const std::int64_t longitude = longitudeMinuteUnitsOf(item.longitude, 100000);
+        return static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
+               static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
+    };
+    // Every name is reserved before the first is given, so that one that
+    // fits keeps it wherever it stands in the file.
+    {
+        platform::InputFile source(job.source, job.betweenReads);
+        formats::GpxReader gpx(source, job.source);
+        GpxItem item;
+        while (gpx.next(item))
+            if (wanted(item)) names.reserve(item.name, placeOf(item));
+    }
     return readGpx(
         job,
         [](platform::OutputFile& target) {
@@ -170,17 +190,9 @@ GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
             formats::writeWaypointHeader(target);
         },
         [&](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
-            const bool wanted = item.kind == GpxItem::Kind::Waypoint ||
-                                (item.kind == GpxItem::Kind::RoutePoint && job.routes);
-            if (!wanted) return false;
+            if (!wanted(item)) return false;
             formats::PointText point = pcx5TextOf(item, summary);
-            // A waypoint is at the place its texts give.
-            const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
-            const std::int64_t longitude = longitudeMinuteUnitsOf(item.longitude, 100000);
-            const std::uint64_t place =
-                static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
-                static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
-            std::optional<std::string> identifier = names.identifier(item.name, place);
+            std::optional<std::string> identifier = names.identifier(item.name, placeOf(item));
             if (!identifier) {
                 ++summary.repeated;
                 return true;

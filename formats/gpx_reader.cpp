@@ -331,6 +331,7 @@ struct GpxReader::Impl {
                 ++route;
                 routeName.clear();
                 routeNumber.reset();
+                routeNumberBelowZero = false;
                 break;
             case Role::Segment:
                 segmentStart = true;
@@ -379,7 +380,10 @@ struct GpxReader::Impl {
                 routeName = text;
                 return false;
             case Role::RouteNumber:
-                routeNumber = readRouteNumber();
+                // A whole number below 0 (the schema allows none) leaves the
+                // route without one, to be numbered in order.
+                routeNumberBelowZero = isNegativeWholeNumber(text);
+                if (!routeNumberBelowZero) routeNumber = readRouteNumber();
                 return false;
             case Role::Waypoint:
             case Role::RoutePoint:
@@ -388,6 +392,15 @@ struct GpxReader::Impl {
             default:
                 return false;
         }
+    }
+
+    static bool isNegativeWholeNumber(std::string_view number) {
+        number = number.substr(std::min(number.find_first_not_of(" \t\r\n"), number.size()));
+        number = number.substr(0, number.find_last_not_of(" \t\r\n") + 1);
+        if (number.size() < 2 || number[0] != '-') return false;
+        for (char c : number.substr(1))
+            if (c < '0' || c > '9') return false;
+        return number.find_first_not_of('0', 1) != std::string_view::npos;
     }
 
     std::uint64_t readRouteNumber() const {
@@ -414,6 +427,7 @@ struct GpxReader::Impl {
             pending.route = route;
             pending.routeName = routeName;
             pending.routeNumber = routeNumber;
+            pending.routeNumberBelowZero = routeNumberBelowZero;
         }
         return true;
     }
@@ -449,6 +463,7 @@ struct GpxReader::Impl {
     long long route = 0;
     std::string routeName;
     std::optional<std::uint64_t> routeNumber;
+    bool routeNumberBelowZero = false;
     long long leftOut = 0;
 };
 

@@ -55,6 +55,8 @@ struct GpxItem {
     long long route = 0;
     std::string routeName;
     std::optional<std::uint64_t> routeNumber;
+    // Its <number> was a whole number below 0: the route has none.
+    bool routeNumberBelowZero = false;
 };
 
 class GpxReader {

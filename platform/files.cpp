@@ -25,7 +25,7 @@ constexpr char kCtrlZ = 26;
 // a socket or a device has none that would not mislead.
 [[noreturn]] void refuseKind(const std::string& name, mode_t mode) {
     if (S_ISDIR(mode)) fail(EISDIR, true, name);
-    throw FileError(FileError::Kind::AccessFailed, name + ": not a regular file");
+    throw FileError::finding(FileError::Kind::AccessFailed, name, "not a regular file");
 }
 
 // One row of the screen, where the shell draws the reason under its message.
@@ -34,10 +34,17 @@ constexpr std::size_t kReasonWidth = 40;
 }  // namespace
 
 std::string FileError::reason() const {
-    if (error_ == 0) return {};
-    // strerror would follow the locale, and the screen shows ASCII only.
-    const char* description = ::strerrordesc_np(error_);
-    std::string text = description != nullptr ? description : "Error " + std::to_string(error_);
+    std::string text;
+    if (error_ == 0) {
+        if (finding_.empty()) return {};
+        // As the system's words stand: a capital first.
+        text = finding_;
+        if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    } else {
+        // strerror would follow the locale, and the screen shows ASCII only.
+        const char* description = ::strerrordesc_np(error_);
+        text = description != nullptr ? description : "Error " + std::to_string(error_);
+    }
     if (text.size() > kReasonWidth) text.resize(kReasonWidth);
     return text;
 }

@@ -39,7 +39,7 @@ std::unique_ptr<SerialPort> openChosenPort(Console& console, SerialPorts& ports,
 
 void refuseTheOpenPort(const SerialPort& port, const std::string& name) {
     if (port.isNamedBy(name))
-        throw FileError(FileError::Kind::AccessFailed, name + ": the open serial port");
+        throw FileError::finding(FileError::Kind::AccessFailed, name, "the open serial port");
 }
 
 }  // namespace plotkeep::platform

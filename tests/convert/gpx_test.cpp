@@ -321,14 +321,15 @@ TEST(GpxIn, WaypointNamesAreFittedAndEachChangeTold) {
     GpxSummary summary = convertGpxToPcx5Waypoints(j);
     EXPECT_EQ(summary.waypoints, 4);
     EXPECT_EQ(summary.notTaken, 2);  // the route points, without routes
-    EXPECT_EQ(noticed, (std::vector<std::string>{"Home-1 -> HOME1", "Gate, left; é -> GATE  LEFT",
-                                                 "HOME1 -> HOME11", "home1 -> HOME12",
-                                                 "LONGNAME -> LONGNA"}));
+    // HOME1 fits as it is and keeps it, though Home-1 comes first; é is E.
+    EXPECT_EQ(noticed, (std::vector<std::string>{
+                           "name \"Home-1\" -> HOME11", "comment \"Gate, left; é\" -> GATE  LEFT  E",
+                           "name \"home1\" -> HOME12", "name \"LONGNAME\" -> LONGNA"}));
     const std::vector<std::string> lines = linesOf(readFile("out.wpt"));
     ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[11], "W  HOME1  N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
-                         "GATE  LEFT                               0.00000e+00     0");
-    EXPECT_EQ(lines[12].substr(0, 10), "W  HOME11 ");
+    EXPECT_EQ(lines[11], "W  HOME11 N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
+                         "GATE  LEFT  E                            0.00000e+00     0");
+    EXPECT_EQ(lines[12].substr(0, 10), "W  HOME1  ");
 
     j.routes = true;
     j.notice = {};

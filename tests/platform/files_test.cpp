@@ -93,8 +93,8 @@ TEST(FileFailures, CarryTheSystemsReason) {
         {"write in a missing directory", [] { OutputFile file("nodir/out.trk"); },
          "No such file or directory"},
         {"write below a file", [] { OutputFile file("pipe/out.trk"); }, "Not a directory"},
-        // The program's own finding has no errno to show.
-        {"read a pipe", [] { InputFile file("pipe"); }, ""},
+        // The program's own finding, shown as the system's words are.
+        {"read a pipe", [] { InputFile file("pipe"); }, "Not a regular file"},
     };
     for (const auto& c : cases) EXPECT_EQ(reasonOf(c.operation), c.reason) << c.what;
 }
