@@ -57,7 +57,7 @@ void putLittleEndian(std::array<std::uint8_t, N>& bytes, std::uint32_t value) {
 // A GPX time within what a target holds, [first, end); counted as dropped
 // when the point has one outside it.
 std::optional<formats::UtcSeconds> heldTime(const GpxItem& item, formats::UtcSeconds first,
-                                            formats::UtcSeconds end, GpxSummary& summary) {
+                                            formats::UtcSeconds end, ConversionResult& summary) {
     if (!item.time) return std::nullopt;
     if (*item.time >= first && *item.time < end) return item.time;
     ++summary.timesDropped;
@@ -65,7 +65,7 @@ std::optional<formats::UtcSeconds> heldTime(const GpxItem& item, formats::UtcSec
 }
 
 // The ALT column of a PCX5 line: whole metres where the column holds them.
-std::string altitudeTextOf(const GpxItem& item, GpxSummary& summary) {
+std::string altitudeTextOf(const GpxItem& item, ConversionResult& summary) {
     if (!item.elevation) return std::string(formats::kPcx5NoAltitude);
     bool fits = std::abs(*item.elevation) < 1e6;
     std::string text(formats::kPcx5NoAltitude);
@@ -78,7 +78,7 @@ std::string altitudeTextOf(const GpxItem& item, GpxSummary& summary) {
 
 // The texts of a point for a PCX5 line: minutes to five decimals, the
 // nearest, and the date where the two-digit years hold it.
-formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
+formats::PointText pcx5TextOf(const GpxItem& item, ConversionResult& summary) {
     std::optional<formats::UtcSeconds> time =
         heldTime(item, formats::kTwoDigitYearsStart, formats::kTwoDigitYearsEnd, summary);
     formats::CivilTime civil;
@@ -92,23 +92,24 @@ formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
 // begin(target), then take(target, item) for each, then end(target).
 // take returns false for a point of a kind the target does not take.
 template <typename Begin, typename Take, typename End>
-GpxSummary readGpx(const GpxJob& job, Begin&& begin, Take&& take, End&& end) {
-    platform::InputFile source(job.source, job.betweenReads);
-    refuseTargetThatIsSource(job.target, {&source});
-    platform::OutputFile target(job.target);
-    formats::GpxReader gpx(source, job.source);
-    GpxSummary summary;
+ConversionResult readGpx(const ConversionFiles& files, ConversionReport& report, Begin&& begin,
+                         Take&& take, End&& end) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
+    formats::GpxReader gpx(source, files.source);
+    ConversionResult summary;
     begin(target);
     GpxItem item;
     long long read = 0;
     while (gpx.next(item)) {
         if (!take(target, item, summary)) ++summary.notTaken;
-        if (++read % 4096 == 0 && job.progress) job.progress(read);
+        if (++read % 4096 == 0) report.dot(read);
     }
     end(target);
     summary.leftOut += gpx.leftOut();
     target.close();
-    if (job.progress) job.progress(read);
+    report.dot(read);
     return summary;
 }
 
@@ -118,10 +119,10 @@ void nothing(platform::OutputFile&) {}
 
 // Times from 31 December 1989 00:00:01 to 7 February 2126 06:28:15: a time
 // stamp of 0 is a point without a time.
-GpxSummary convertGpxToPlk(const GpxJob& job) {
+ConversionResult convertGpxToPlk(const ConversionFiles& files, ConversionReport& report) {
     return readGpx(
-        job, nothing,
-        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        files, report, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             formats::PackedTrackRecord record;
             putLittleEndian(record.latitude, plkFieldOf(item.latitude, 0x3FFFFF, 90));
@@ -140,15 +141,15 @@ GpxSummary convertGpxToPlk(const GpxJob& job) {
         formats::writePlkEndMarker);
 }
 
-GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
+ConversionResult convertGpxToPcx5Track(const ConversionFiles& files, ConversionReport& report) {
     bool first = true;
     return readGpx(
-        job,
+        files, report,
         [](platform::OutputFile& target) {
             formats::writePcx5Header(target);
             formats::writeTrackHeader(target);
         },
-        [&first](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        [&first](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             // The first segment is introduced by the header already there.
             if (item.startsSegment && !first) formats::writeTrackHeader(target);
@@ -161,17 +162,17 @@ GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
         nothing);
 }
 
-GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
-    formats::WaypointNames names(job.notice);
+ConversionResult convertGpxToPcx5Waypoints(const ConversionFiles& files, ConversionReport& report) {
+    formats::WaypointNames names([&report](const std::string& change) { report.notice(change); });
     return readGpx(
-        job,
+        files, report,
         [](platform::OutputFile& target) {
             formats::writePcx5Header(target);
             formats::writeWaypointHeader(target);
         },
-        [&](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        [&](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             const bool wanted = item.kind == GpxItem::Kind::Waypoint ||
-                                (item.kind == GpxItem::Kind::RoutePoint && job.routes);
+                                (item.kind == GpxItem::Kind::RoutePoint && files.routes);
             if (!wanted) return false;
             formats::PointText point = pcx5TextOf(item, summary);
             // A waypoint is at the place its texts give.
@@ -196,10 +197,10 @@ GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
 
 // "$GPGLL,4812.345,N,01622.123,E,123456,A*27": minutes to three decimals,
 // the nearest; the time of day, or 000000 for a point without a time.
-GpxSummary convertGpxToNmea(const GpxJob& job) {
+ConversionResult convertGpxToNmea(const ConversionFiles& files, ConversionReport& report) {
     return readGpx(
-        job, nothing,
-        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        files, report, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             // DDMM.mmm and DDDMM.mmm
             auto put = [](char* text, double degrees, int degreeDigits) {

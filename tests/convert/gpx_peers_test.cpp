@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "convert/gpx.h"
+#include "convert/recording_report.h"
 #include "convert_test_support.h"
 #include "formats/pcx5.h"
 #include "platform/files.h"
@@ -50,11 +51,8 @@ protected:
         out.writeLine("W  CAMP 2 S3352.00000 W07012.50000 05-JUN-98 12:34:56   171 "
                       "                                         0.00000e+00     0");
         out.close();
-        GpxJob job;
-        job.source = "in.plk";
-        job.target = "t.gpx";
-        job.waypoints = "in.wpt";
-        convertPlkToGpx(job);
+        RecordingReport report;
+        convertPlkToGpx({"in.plk", "t.gpx", "in.wpt"}, report);
     }
 
     TempDir dir;
@@ -108,14 +106,9 @@ TEST_F(GpxPeers, GpsbabelsGpx10IsReadToTheSameTrack) {
     ASSERT_EQ(run("gpsbabel -t -w -i gpx -f t.gpx -o gpx,gpxver=1.0 -F babel.gpx"), 0)
         << readFile("err.txt");
     ASSERT_NE(readFile("babel.gpx").find("http://www.topografix.com/GPX/1/0"), std::string::npos);
-    GpxJob ours;
-    ours.source = "t.gpx";
-    ours.target = "ours.plk";
-    convertGpxToPlk(ours);
-    GpxJob theirs;
-    theirs.source = "babel.gpx";
-    theirs.target = "theirs.plk";
-    GpxSummary summary = convertGpxToPlk(theirs);
+    RecordingReport report;
+    convertGpxToPlk({"t.gpx", "ours.plk"}, report);
+    ConversionResult summary = convertGpxToPlk({"babel.gpx", "theirs.plk"}, report);
     EXPECT_EQ(summary.trackPoints, 4);
     EXPECT_EQ(readFile("theirs.plk"), readFile("ours.plk"));
 }
@@ -134,13 +127,12 @@ TEST(GpxSchema, EverySourcesGpxIsValid) {
                         "$PGRMZ,1000,f,3*2A\r\n");
     struct Source {
         const char* name;
-        GpxSummary (*convert)(const GpxJob&);
+        ConversionResult (*convert)(const ConversionFiles&, ConversionReport&);
     };
     for (Source source : {Source{"in.trk", convertPcx5TrackToGpx}, Source{"in.nme", convertNmeaToGpx}}) {
-        GpxJob job;
-        job.source = source.name;
-        job.target = "t.gpx";
-        EXPECT_EQ(source.convert(job).trackPoints, 2 - (source.convert == convertNmeaToGpx));
+        RecordingReport report;
+        EXPECT_EQ(source.convert({source.name, "t.gpx"}, report).trackPoints,
+                  2 - (source.convert == convertNmeaToGpx));
         EXPECT_EQ(run("xmllint --noout --schema " + kSchema + " t.gpx"), 0)
             << source.name << ": " << readFile("err.txt");
     }
