@@ -267,17 +267,6 @@ void writeGll(platform::OutputFile& out, const Pieces&... pieces) {
 
 }  // namespace
 
-void buildGllSentence(std::string& line, const GllFields& f) {
-    // clang-format off
-    line.resize(sizeOfTexts("$GPGLL,", f.latitude, ",", f.latHemisphere, ",", f.longitude, ",",
-                            f.lonHemisphere, ",", f.hours, f.minutes, f.seconds, ",A*00"));
-    char* end = putGllSentence(line.data(),
-        f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
-        f.hours, f.minutes, f.seconds);
-    // clang-format on
-    line.resize(static_cast<std::size_t>(end - line.data()));
-}
-
 void writeGllSentence(platform::OutputFile& out, const GllFields& f) {
     writeGll(out, f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
              f.hours, f.minutes, f.seconds);

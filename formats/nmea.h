@@ -149,11 +149,7 @@ struct GllFields {
 };
 
 // $GPGLL,4812.345,N,01622.123,E,123456,A*27
-// Replaces the content of line, keeping its storage, so that a converter can
-// build every sentence in the same string.
-void buildGllSentence(std::string& line, const GllFields& fields);
-
-// The same sentence and CR LF, built in place in the output buffer.
+// The sentence and CR LF, built in place in the output buffer.
 void writeGllSentence(platform::OutputFile& out, const GllFields& fields);
 
 // The sentence of a point's texts, a PointText or a PCX5 line
