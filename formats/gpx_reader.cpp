@@ -391,14 +391,9 @@ struct GpxReader::Impl {
     }
 
     std::uint64_t readRouteNumber() const {
-        // Checked against the range before it is converted: a number beyond
-        // what 64 bits hold has no integer value to compare with.
-        constexpr double kBeyond = 18446744073709551616.0;  // 2^64
-        std::optional<double> number = parseDecimal(text);
-        if (!number || !(*number >= 0 && *number < kBeyond) ||
-            *number != static_cast<double>(static_cast<std::uint64_t>(*number)))
-            fail("<number> \"" + shown(text) + "\" is not a whole number", line());
-        return static_cast<std::uint64_t>(*number);
+        std::optional<std::uint64_t> number = parseWholeNumber(text);
+        if (!number) fail("<number> \"" + shown(text) + "\" is not a whole number", line());
+        return *number;
     }
 
     bool endPoint() {
