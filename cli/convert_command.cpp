@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -533,6 +535,20 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     if (!track.empty()) settings.aprs1 = track;
     if (!waypoint.empty()) settings.aprs2 = waypoint;
     if (!range.empty()) settings.wprng = range;
+
+    // -o DIR/ names a directory: one that is not there yet is made, the
+    // last part only (as mkdir makes it), once for all the sources.
+    if (const std::string* output = options.value("output");
+        output != nullptr && output->ends_with('/')) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*output, error)) {
+            if (::mkdir(output->c_str(), 0777) != 0) {
+                messages.failure(*output + ": " + std::strerror(errno));
+                return 1;
+            }
+            messages.notice(*output + ": directory created");
+        }
+    }
 
     // The signals are blocked before any thread starts, so that every
     // thread leaves them to the watch.

@@ -77,8 +77,11 @@ ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Setting
         written = readRecordPass(*source, formats::SentenceType::gll, dots, gll);
     }
     source.reset();
+    // A source without a record is a failure: the target is dropped, the
+    // old file of that name stays.
+    if (written == 0) return {ConversionEnding::noPositionSentence};
     target->close();
-    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+    return {ConversionEnding::complete};
 }
 
 void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings) {

@@ -16,10 +16,10 @@
 namespace plotkeep::convert {
 
 // How a conversion ended when no FileError ended it. The target is in place
-// in every case.
+// in every case but noPositionSentence, which keeps the old file.
 enum class ConversionEnding {
     complete,
-    noPositionSentence,  // an NMEA source without a record: the target is empty
+    noPositionSentence,  // an NMEA source without a record: no target written
     pointsReduced,       // a map of more than 2990 track points, thinned
     labelsReduced,       // a map with 199 waypoints or more: the first 199 are labels
 };

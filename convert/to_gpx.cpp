@@ -182,15 +182,16 @@ ConversionResult convertNmeaToGpx(const ConversionFiles& files, ConversionReport
         });
     if (fromRmc) return *fromRmc;
     // The file is read again from its start, and the target made again: the
-    // old file of that name stays until this pass has completed.
-    return *writeGpx(
+    // old file of that name stays until this pass has completed, and stays
+    // when it finds no record either.
+    std::optional<ConversionResult> fromGll = writeGpx(
         files, report,
         [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
            Progress& progress) {
-            if (!writeNmeaTrack(source, formats::SentenceType::gll, gpx, summary, progress))
-                summary.ending = ConversionEnding::noPositionSentence;
-            return true;
+            return writeNmeaTrack(source, formats::SentenceType::gll, gpx, summary, progress);
         });
+    if (fromGll) return *fromGll;
+    return {ConversionEnding::noPositionSentence};
 }
 
 }  // namespace plotkeep::convert
