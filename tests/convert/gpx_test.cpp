@@ -505,3 +505,26 @@ INSTANTIATE_TEST_SUITE_P(Files, GpxHostile, ::testing::ValuesIn(hostileCases()),
 
 }  // namespace
 }  // namespace plotkeep::convert
+
+namespace plotkeep::convert {
+namespace {
+
+// The command line's percent is the source's reads counted: a GPX
+// conversion counts them as the others do, each read of the source one
+// more, whichever way it goes.
+TEST(GpxProgress, ReadsOfTheSourceAreCounted) {
+    TempDir dir;
+    std::vector<testkit::RawPoint> points(60000, {0x100000, 0x100000, testkit::k1995, 0});
+    writeFile("in.plk", testkit::plkFile(points));
+    const std::uint64_t pieces = platform::OutputFile::kBufferSize;
+    RecordingReport out;
+    convertPlkToGpx(job("in.plk", "t.gpx"), out);
+    EXPECT_GE(out.reads, 60000 * 11 / pieces);
+    RecordingReport in;
+    convertGpxToPlk(job("t.gpx", "back.plk"), in);
+    EXPECT_GE(in.reads, std::filesystem::file_size("t.gpx") / pieces);
+    EXPECT_EQ(in.points.back(), 60000);
+}
+
+}  // namespace
+}  // namespace plotkeep::convert
