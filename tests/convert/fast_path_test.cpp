@@ -71,7 +71,8 @@ TEST_F(FastPath, PlkConvertersAgreeWithThePlainReference) {
         const RawPoint& p = points[i];
         reference::PointTexts texts = reference::pointTexts(p.latitude, p.longitude, p.time);
         if (p.flag == 1 && i > 0) pcx5 += trackHeader;
-        pcx5 += reference::trackLine(texts);
+        pcx5 += reference::trackLine(
+            reference::pointTexts(p.latitude, p.longitude, reference::pcx5Stamp(p.time)));
         nmea += reference::gllSentence(texts);
         aprsLines += reference::aprsLine(texts, symbol);
     }
