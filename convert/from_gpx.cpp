@@ -97,7 +97,8 @@ ConversionResult readGpx(const ConversionFiles& files, ConversionReport& report,
     platform::InputFile source(files.source, takingSignals(report));
     refuseTargetThatIsSource(files.target, {&source});
     platform::OutputFile target(files.target);
-    formats::GpxReader gpx(source, files.source);
+    formats::GpxReader gpx(source, files.source,
+                           [&report](const std::string& change) { report.notice(change); });
     ConversionResult summary;
     begin(target);
     GpxItem item;

@@ -297,15 +297,17 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
     const std::string open = "<gpx version=\"1.1\" creator=\"x\" "
                              "xmlns=\"http://www.topografix.com/GPX/1/1\">";
     const std::pair<const char*, std::string> cases[] = {
-        {"EntityBomb", head + "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+        {"EntityBomb", head +
+                           "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
                            open + "<wpt lat=\"1\" lon=\"2\"><name>&c;</name></wpt></gpx>"},
         {"ExternalEntity", head + "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]>" + open +
                                "<wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>"},
         {"Truncated", head + open + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\">"},
-        {"LatitudeNotANumber", head + open + "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/>"
-                                             "</trkseg></trk></gpx>"},
+        {"LongitudeMissing", head + open +
+                                 "<trk><trkseg><trkpt lat=\"1\"/>"
+                                 "</trkseg></trk></gpx>"},
         {"OtherNamespace", head + "<gpx version=\"1.1\" xmlns=\"http://example.com/\"></gpx>"},
         {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 16)},
     };
@@ -320,7 +322,25 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
         EXPECT_EQ(ran.err.find("root:"), std::string::npos) << ran.err;
         EXPECT_EQ(readFile(at("out.plk")), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
+        if (std::string_view(name) == "Truncated") {
+            EXPECT_EQ(ran.err,
+                      "plotkeep: convert: " + at("in.gpx").string() + ": cut short at line 2\n");
+        }
     }
+}
+
+// A point whose value cannot be read is left out and told; the file is
+// converted.
+TEST_F(CommandLine, GpxPointWithAnUnreadableValueIsLeftOut) {
+    writeFile(at("in.gpx"),
+              "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+              "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/><trkpt lat=\"1\" "
+              "lon=\"2\"/></trkseg></trk></gpx>");
+    Ran ran = run({"convert", at("in.gpx").string(), "-o", at("out.plk").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "plotkeep: convert: " + at("out.plk").string() +
+                           ": 1 point left out: position out of range or not readable\n");
+    EXPECT_EQ(readFile(at("out.plk")).size(), 2 * 11u);
 }
 
 // --- usage, exit statuses, failure lines ----------------------------------

@@ -438,24 +438,17 @@ std::vector<HostileCase> hostileCases() {
          "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
          "<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt></gpx>\n",
          "document type"},
-        {"UndeclaredEntity",
-         gpx11("<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt>"), "line 3"},
+        {"UndeclaredEntity", gpx11("<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt>"), "line 3"},
         {"Truncated", gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\">").substr(0, 140), "in.gpx"},
         {"OtherNamespace", "<gpx xmlns=\"http://www.topografix.com/GPX/2/0\"/>",
          "not GPX 1.1 or 1.0"},
-        {"NoNamespace", "<gpx version=\"1.1\"><wpt lat=\"1\" lon=\"1\"/></gpx>", "no namespace"},
-        {"LatitudeNotANumber", gpx11("<wpt lat=\"abc\" lon=\"1\"/>"),
-         "<wpt> lat \"abc\" is not a number"},
+        {"NoNamespaceOfAnotherVersion", "<gpx version=\"2.0\"><wpt lat=\"1\" lon=\"1\"/></gpx>",
+         "no namespace"},
         {"LongitudeMissing", gpx11("<trk><trkseg><trkpt lat=\"1\"/></trkseg></trk>"),
          "<trkpt> without lon"},
-        {"TimeNotATime",
-         gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><time>noon</time></trkpt></trkseg></trk>"),
-         "<time> \"noon\""},
-        {"ElevationNotANumber",
-         gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>1e3</ele></trkpt></trkseg></trk>"),
-         "<ele> \"1e3\""},
-        {"NotXml", "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999\r\n", "in.gpx"},
-        {"Empty", "", "in.gpx"},
+        {"NotXml", "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999\r\n",
+         "in.gpx: not a GPX file (no <gpx> root)"},
+        {"Empty", "", "in.gpx: empty file"},
         {"Binary", std::string("\x00\x01\xFF\xFE<gpx", 9), "in.gpx"},
         {"LongRunWithoutATag",
          gpx11("<wpt lat=\"1\" lon=\"1\"><cmt>" + std::string(300 * 1024, 'x') + "</cmt></wpt>"),
@@ -463,7 +456,8 @@ std::vector<HostileCase> hostileCases() {
         {"DeepNesting", gpx11(deep), "nested more than"},
         // Beyond what 64 bits hold: once converted before it was checked.
         {"RouteNumberBeyondAnyInteger",
-         gpx11("<rte><number>" + std::string(31, '9') + "</number><rtept lat=\"1\" lon=\"1\"/>"
+         gpx11("<rte><number>" + std::string(31, '9') +
+               "</number><rtept lat=\"1\" lon=\"1\"/>"
                "</rte>"),
          "is not a whole number"},
     };

@@ -100,3 +100,89 @@ TEST(GpxWriterText, ControlCharactersBecomeBlanksBeforeTheTextIsCut) {
 
 }  // namespace
 }  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+// Some programs write the root in no namespace; it is read as the version
+// it gives, or 1.1, and told on one line.
+TEST(GpxRoot, InNoNamespaceIsReadAsItsVersionAndTold) {
+    TempDir dir;
+    struct {
+        std::string version;
+        GpxVersion read;
+        std::string told;
+    } cases[] = {
+        {" version=\"1.1\"", GpxVersion::v1_1, "<gpx> in no namespace: read as GPX 1.1"},
+        {" version=\"1.0\"", GpxVersion::v1_0, "<gpx> in no namespace: read as GPX 1.0"},
+        {"", GpxVersion::v1_1, "<gpx> in no namespace: read as GPX 1.1"},
+    };
+    for (const auto& c : cases) {
+        writeFile("in.gpx", "<?xml version=\"1.0\"?>\n<gpx" + c.version +
+                                " creator=\"ridewithgps\"><trk><trkseg><trkpt lat=\"1.5\" "
+                                "lon=\"2\"><ele>3</ele></trkpt></trkseg></trk></gpx>\n");
+        platform::InputFile file("in.gpx");
+        std::vector<std::string> told;
+        GpxReader reader(file, "in.gpx", [&](const std::string& line) { told.push_back(line); });
+        GpxItem item;
+        ASSERT_TRUE(reader.next(item)) << c.version;
+        EXPECT_EQ(item.latitude, 1.5);
+        EXPECT_EQ(item.elevation, 3.0);
+        EXPECT_FALSE(reader.next(item));
+        EXPECT_EQ(reader.version(), c.read);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+    }
+}
+
+// A value that cannot be read leaves its point out, counted; the rest of
+// the file is read.
+TEST(GpxValues, UnreadableOnesLeaveThePointOutAndAreCounted) {
+    TempDir dir;
+    const char* points[] = {
+        "<trkpt lat=\"1e1\" lon=\"1\"/>",
+        "<trkpt lat=\"1\" lon=\"abc\"/>",
+        "<trkpt lat=\"1\" lon=\"1\"><time></time></trkpt>",
+        "<trkpt lat=\"1\" lon=\"1\"><time>2026-12-25T10:20:30 CET</time></trkpt>",
+        "<trkpt lat=\"1\" lon=\"1\"><ele>1e3</ele></trkpt>",
+    };
+    std::string body = "<wpt lat=\"5\" lon=\"6\"><time>noon</time></wpt><trk><trkseg>";
+    for (const char* point : points) body += point + std::string("<trkpt lat=\"2\" lon=\"3\"/>");
+    long long leftOut = 0;
+    std::vector<GpxItem> items = itemsOf(gpx11(body + "</trkseg></trk>"), &leftOut);
+    EXPECT_EQ(leftOut, 6);
+    ASSERT_EQ(items.size(), 5u);
+    for (const GpxItem& item : items) {
+        EXPECT_EQ(item.kind, GpxItem::Kind::TrackPoint);
+        EXPECT_EQ(item.latitude, 2);
+    }
+}
+
+// libxml2's words for three failures say nothing a user can act on.
+TEST(GpxFailures, EmptyNotGpxAndCutShortSayWhatTheyAre) {
+    TempDir dir;
+    const std::string whole = gpx11(
+        "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"></trkpt>\n"
+        "<trkpt lat=\"2\" lon=\"2\"></trkpt></trkseg></trk>");
+    struct {
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"", "in.gpx: empty file"},
+        {"$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W*76\r\n",
+         "in.gpx: not a GPX file (no <gpx> root)"},
+        {"<?xml version=\"1.0\"?>\n", "in.gpx: not a GPX file (no <gpx> root)"},
+        {whole.substr(0, whole.find("<trkpt lat=\"2\"") + 10), "in.gpx: cut short at line 4"},
+        {whole.substr(0, whole.find("</trkseg>") + 3), "in.gpx: cut short at line 4"},
+        {whole.substr(0, whole.size() - 2), "in.gpx: cut short at line 4"},
+        {whole.substr(0, whole.find("<trk>") + 3), "in.gpx: cut short at line 3"},
+        // Not cut short: libxml2's words.
+        {gpx11("<trk></wpt>"), "in.gpx: line 3: Opening and ending tag mismatch"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = failureOf(c.text);
+        EXPECT_TRUE(what.starts_with(c.says)) << what << " for\n" << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace plotkeep::formats
