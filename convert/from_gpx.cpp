@@ -196,8 +196,13 @@ ConversionResult convertGpxToPcx5Waypoints(const ConversionFiles& files, Convers
         nothing);
 }
 
-// "$GPGLL,4812.345,N,01622.123,E,123456,A*27": minutes to three decimals,
-// the nearest; the time of day, or 000000 for a point without a time.
+// Each track point as an RMC sentence, which gives its date, and the GLL
+// sentence of the same point, as PLK to NMEA writes them:
+//   "$GPRMC,123456,A,4812.345,N,01622.123,E,,,251226,,*05"
+//   "$GPGLL,4812.345,N,01622.123,E,123456,A*27"
+// Minutes to three decimals, the nearest; time and date empty for a point
+// without a time, and for one whose date the two-digit year cannot hold
+// (dropped and counted).
 ConversionResult convertGpxToNmea(const ConversionFiles& files, ConversionReport& report) {
     return readGpx(
         files, report, nothing,
@@ -218,16 +223,24 @@ ConversionResult convertGpxToNmea(const ConversionFiles& files, ConversionReport
             const bool south = item.latitude < 0 && unitsOf(item.latitude, 60000, 1) > 0;
             const std::int64_t westUnits = unitsOf(item.longitude, 60000, 1);
             const bool west = westUnits > 0 && (item.longitude < 0 || westUnits == 180 * 60000);
-            char clock[7] = "000000";
-            if (item.time) {
-                formats::CivilTime civil = formats::civilTimeOf(*item.time);
+            char clock[16] = "";
+            char date[16] = "";
+            std::optional<formats::UtcSeconds> time =
+                heldTime(item, formats::kTwoDigitYearsStart, formats::kTwoDigitYearsEnd, summary);
+            if (time) {
+                formats::CivilTime civil = formats::civilTimeOf(*time);
                 std::snprintf(clock, sizeof clock, "%02d%02d%02d", civil.hour, civil.minute,
                               civil.second);
+                std::snprintf(date, sizeof date, "%02d%02d%02d", civil.day, civil.month,
+                              civil.year % 100);
             }
             if (item.elevation) ++summary.elevationsDropped;
-            const std::string_view hms(clock, 6);
-            formats::writeGllSentence(target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E",
-                                      hms.substr(0, 2), hms.substr(2, 2), hms.substr(4, 2)});
+            const std::string_view hms(clock);
+            auto part = [&hms](std::size_t at) { return hms.empty() ? hms : hms.substr(at, 2); };
+            formats::writeRmcSentence(
+                target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E", hms, date});
+            formats::writeGllSentence(target, {latitude, south ? "S" : "N", longitude,
+                                               west ? "W" : "E", part(0), part(2), part(4)});
             ++summary.trackPoints;
             return true;
         },

@@ -12,11 +12,12 @@
 // Positions beyond a pole (a damaged PLK record) are left out and counted.
 //
 // From GPX: the track points to a PLK file (a new-line flag at every
-// <trkseg>), a PCX5 track (a track header at every <trkseg>) or NMEA $GPGLL
-// lines as PLK to NMEA writes them; the waypoints, and with routes the route
-// points too, to a PCX5 waypoint file, their names fitted to the receiver
-// (receiver_names.h), each change told through notice. A time or an
-// elevation that the target cannot hold is dropped and counted.
+// <trkseg>), a PCX5 track (a track header at every <trkseg>) or NMEA (a
+// $GPRMC sentence with the point's date, then its $GPGLL as PLK to NMEA
+// writes it; time and date empty for a point without a time); the waypoints, and with routes the
+// route points too, to a PCX5 waypoint file, their names fitted to the receiver (receiver_names.h),
+// each change told through notice. A time or an elevation that the target cannot hold is dropped
+// and counted.
 
 #include "convert/jobs.h"
 #include "convert/report.h"

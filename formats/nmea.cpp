@@ -267,6 +267,21 @@ void writeGll(platform::OutputFile& out, const Pieces&... pieces) {
 
 }  // namespace
 
+void writeRmcSentence(platform::OutputFile& out, const RmcFields& f) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line = "$GPRMC,";
+    for (std::string_view part :
+         {f.time, std::string_view(",A,"), f.latitude, std::string_view(","), f.latHemisphere,
+          std::string_view(","), f.longitude, std::string_view(","), f.lonHemisphere,
+          std::string_view(",,,"), f.date, std::string_view(",,")})
+        line += part;
+    const std::uint8_t sum = nmeaChecksum(std::string_view(line).substr(1));
+    line += '*';
+    line += kHex[sum >> 4];
+    line += kHex[sum & 0x0F];
+    out.writeLine(line);
+}
+
 void writeGllSentence(platform::OutputFile& out, const GllFields& f) {
     writeGll(out, f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
              f.hours, f.minutes, f.seconds);

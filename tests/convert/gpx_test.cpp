@@ -397,8 +397,9 @@ TEST(GpxIn, OneHundredEightyEastIsWrittenAsWest) {
     EXPECT_NE(waypoints.find("W  A      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
     EXPECT_NE(waypoints.find("W  B      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
     convertGpxToNmea(job("in.gpx", "out.nme"), report);
-    EXPECT_EQ(readFile("out.nme"), nmea("$GPGLL,0100.000,N,18000.000,W,000000,A") +
-                                       nmea("$GPGLL,0100.000,N,18000.000,W,000000,A"));
+    const std::string point =
+        nmea("$GPRMC,,A,0100.000,N,18000.000,W,,,,,") + nmea("$GPGLL,0100.000,N,18000.000,W,,A");
+    EXPECT_EQ(readFile("out.nme"), point + point);
 }
 
 TEST(GpxIn, Gpx10IsReadAsWell) {
@@ -408,7 +409,46 @@ TEST(GpxIn, Gpx10IsReadAsWell) {
                         "<trk><trkseg><trkpt lat=\"48.1173\" lon=\"11.5166667\">"
                         "<time>2026-12-25T10:20:30Z</time></trkpt></trkseg></trk></gpx>");
     convertGpxToNmea(job("in.gpx", "out.nme"), report);
-    EXPECT_EQ(readFile("out.nme"), nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
+    EXPECT_EQ(readFile("out.nme"), nmea("$GPRMC,102030,A,4807.038,N,01131.000,E,,,251226,,") +
+                                       nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
+}
+
+// GPX to NMEA gives each point's date in an RMC sentence before its GLL
+// one; NMEA to GPX reads the same points and times back, and a point
+// without a time (or with one the two-digit year cannot hold) has none.
+TEST(GpxIn, NmeaFromGpxKeepsTheDatesAndReadsBack) {
+    RecordingReport report;
+    TempDir dir;
+    writeFile(
+        "in.gpx",
+        gpx11("<trk><trkseg>"
+              "<trkpt lat=\"48.1173\" lon=\"-11.5166667\"><time>1999-12-31T23:59:59Z</time></trkpt>"
+              "<trkpt lat=\"-33.5\" lon=\"151.25\"/>"
+              "<trkpt lat=\"1\" lon=\"2\"><time>2090-01-01T00:00:00Z</time></trkpt>"
+              "<trkpt lat=\"1.5\" lon=\"2.5\"><time>2026-02-28T12:00:00Z</time></trkpt>"
+              "</trkseg></trk>"));
+    ConversionResult result = convertGpxToNmea(job("in.gpx", "out.nme"), report);
+    EXPECT_EQ(result.trackPoints, 4);
+    EXPECT_EQ(result.timesDropped, 1);
+    EXPECT_EQ(readFile("out.nme"), nmea("$GPRMC,235959,A,4807.038,N,01131.000,W,,,311299,,") +
+                                       nmea("$GPGLL,4807.038,N,01131.000,W,235959,A") +
+                                       nmea("$GPRMC,,A,3330.000,S,15115.000,E,,,,,") +
+                                       nmea("$GPGLL,3330.000,S,15115.000,E,,A") +
+                                       nmea("$GPRMC,,A,0100.000,N,00200.000,E,,,,,") +
+                                       nmea("$GPGLL,0100.000,N,00200.000,E,,A") +
+                                       nmea("$GPRMC,120000,A,0130.000,N,00230.000,E,,,280226,,") +
+                                       nmea("$GPGLL,0130.000,N,00230.000,E,120000,A"));
+    ConversionResult back = convertNmeaToGpx(job("out.nme", "back.gpx"), report);
+    EXPECT_EQ(back.trackPoints, 4);
+    const std::string gpx = readFile("back.gpx");
+    EXPECT_NE(gpx.find("<trkpt lat=\"48.1173000\" lon=\"-11.5166667\">\n"
+                       "        <time>1999-12-31T23:59:59Z</time>"),
+              std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("<trkpt lat=\"-33.5000000\" lon=\"151.2500000\"/>"), std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("<trkpt lat=\"1.0000000\" lon=\"2.0000000\"/>"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<time>2026-02-28T12:00:00Z</time>"), std::string::npos) << gpx;
 }
 
 // Each hostile file ends the job with one FileError naming the file, and
