@@ -57,14 +57,15 @@ struct Pair {
     bool waypoints = false;  // takes --waypoints
     bool routes = false;     // takes --routes
     bool settings = false;   // takes the APRS settings (plotkeep.ini, --aprs-*)
+    bool symbols = false;    // writes the APRS symbols of the settings
 };
 constexpr Pair kPairs[] = {
     {"plk", "trk", Conversion::plkToPcx5, true},
     {"plk", "nme", Conversion::plkToNmea, true},
-    {"plk", "hst", Conversion::plkToAprs, true, true, false, true},
-    {"trk", "hst", Conversion::pcx5ToAprs, true, true, false, true},
+    {"plk", "hst", Conversion::plkToAprs, true, true, false, true, true},
+    {"trk", "hst", Conversion::pcx5ToAprs, true, true, false, true, true},
     {"trk", "nme", Conversion::pcx5ToNmea, true},
-    {"nme", "hst", Conversion::nmeaToAprs, true, false, false, true},
+    {"nme", "hst", Conversion::nmeaToAprs, true, false, false, true, true},
     {"nme", "txt", Conversion::nmeaToGartrip, true},
     {"grm", "map", Conversion::mapToAprs, true, false, false, true},
     {"plk", "gpx", Conversion::plkToGpx, false, true},
@@ -527,6 +528,14 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     if (needsSettings) {
         try {
             settings = settingsHere();
+            // The file's symbols as the options' are: one character. One
+            // that an option replaces does not count.
+            formats::Settings read = settings;
+            if (!track.empty()) read.aprs1.clear();
+            if (!waypoint.empty()) read.aprs2.clear();
+            if (std::any_of(jobs.begin(), jobs.end(),
+                            [](const Job& job) { return job.pair->symbols; }))
+                formats::refuseLongAprsSymbols(read);
         } catch (const platform::FileError& failure) {
             messages.failure(failure.what());
             return 1;

@@ -56,13 +56,15 @@ private:
 
 ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Settings& settings,
                             ConversionReport& report) {
+    // The reset symbol where the settings have none (a first start).
+    const std::string symbol = formats::aprsTrackSymbol(settings);
     std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(report));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
 
     ProgressDots dots(report);
     dots.start();
-    HistoryRecords rmc(*target, settings.aprs1);
+    HistoryRecords rmc(*target, symbol);
     long long written = readRecordPass(*source, formats::SentenceType::rmc, dots, rmc);
 
     // Only a file without RMC records is read again for GLL ones; the
@@ -73,7 +75,7 @@ ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Setting
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.
         target.emplace(names.target);
-        HistoryRecords gll(*target, settings.aprs1);
+        HistoryRecords gll(*target, symbol);
         written = readRecordPass(*source, formats::SentenceType::gll, dots, gll);
     }
     source.reset();
@@ -88,6 +90,7 @@ void convertNmeaToAprs(platform::Console& console, const formats::Settings& sett
     FileNames names =
         askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
 
+    formats::refuseLongAprsSymbols(settings);
     ScreenReport report(console, 2);
     ConversionResult result = nmeaToAprs({names.source, names.target}, settings, report);
     finish(console, 2, closingMessageOf(result.ending));

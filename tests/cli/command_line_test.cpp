@@ -329,6 +329,24 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
     }
 }
 
+// A symbol of plotkeep.ini that is more than one character is refused with
+// the line that says so; the option given instead is taken.
+TEST_F(CommandLine, LongAprsSymbolOfTheSettingsIsRefused) {
+    fs::current_path(dir.path());
+    writeFile(at("plotkeep.ini"), "1\r\n1\r\n1\r\nAB\r\nB\r\n16\r\n");
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    writeFile(at("a.hst"), "old");
+    Ran refused = run({"convert", "a.nme", "--to", "hst"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "plotkeep: convert: plotkeep.ini: aprs1, the APRS symbol of track "
+              "points, is \"AB\": one character, please\n");
+    EXPECT_EQ(readFile(at("a.hst")), "old");
+    Ran given = run({"convert", "a.nme", "--to", "hst", "--aprs-track-char", "/"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(readFile(at("a.hst")), golden("convert/tracklog.hst"));
+}
+
 // A point whose value cannot be read is left out and told; the file is
 // converted.
 TEST_F(CommandLine, GpxPointWithAnUnreadableValueIsLeftOut) {
