@@ -33,7 +33,7 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"convert", text::kConvertSynopsis, text::kConvertAbout, text::kConvertOptions, convertCommand},
+    {"convert", text::kConvertSynopsis, convertAbout(), convertOptions(), convertCommand},
     {"download", text::kDownloadSynopsis, text::kDownloadAbout, text::kDownloadOptions,
      downloadCommand},
     {"upload", text::kUploadSynopsis, text::kUploadAbout, text::kUploadOptions, uploadCommand},

@@ -38,7 +38,7 @@ gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target)
 
 // The points a GPX target left out, in the words of the conversions.
 void tellLeftOut(const gps::DownloadEnding& ending, const std::string& target, Messages& messages) {
-    convert::GpxSummary summary;
+    convert::ConversionResult summary;
     summary.leftOut = ending.leftOut;
     for (const std::string& line : convert::summaryLines(summary))
         messages.notice(target + ": " + line);

@@ -27,32 +27,13 @@ inline constexpr std::string_view kUploadSynopsis =
 inline constexpr std::string_view kLogSynopsis = "plotkeep log [OPTIONS] -o TARGET.nme";
 inline constexpr std::string_view kPortsSynopsis = "plotkeep ports";
 
-inline constexpr std::string_view kConvertAbout =
-    "Converts each SOURCE as the conversion menu does, into the format of --to:\n"
-    "  plk to trk, nme or hst;  trk to hst or nme;  nme to hst or txt;  grm to map;\n"
-    "  plk, trk, wpt or nme to gpx;  gpx to plk, trk, wpt or nme\n"
-    "(plk PLK track, trk PCX5 track, wpt PCX5 waypoints, nme NMEA, grm PCX5 map,\n"
-    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE\n"
-    "becomes its name without its extension, plus the target's, beside it or in\n"
-    "the directory -o names; one SOURCE may be given its TARGET.\n";
-inline constexpr OptionEntry kConvertOptions[] = {
-    {"from", 0, "plk|trk|wpt|nme|grm|gpx", "the sources' format (default: each name's extension)"},
-    {"to", 0, "trk|nme|hst|map|txt|plk|wpt|gpx",
-     "the target's format (default: TARGET's extension)"},
-    {"output", 'o', "TARGET", "the target file, or the directory of the targets"},
-    {"waypoints", 0, "FILE",
-     "the PCX5 waypoint file combined into an APRS history\n"
-     "or put before a track's GPX"},
-    {"routes", 0, "", "gpx to wpt: the route points as well"},
-    {"aprs-track-char", 0, "C", "APRS symbol of track points (default: plotkeep.ini, else /)"},
-    {"aprs-waypoint-char", 0, "C", "APRS symbol of waypoints (default: plotkeep.ini, else \\)"},
-    {"aprs-range", 0, "N",
-     "range of an APRS map's labels: 1 2 4 8 16 32 64\n"
-     "(default: plotkeep.ini, else 8)"},
-    {"jobs", 'j', "N", "convert N sources at once (default: the machine's cores)"},
-    {"quiet", 'q', "", "no progress line and no notices"},
-    {"help", 'h', "", "this text"},
-};
+// The convert command's usage is made from its table of pairs
+// (convert_command.cpp): the pairs, the formats' names, then this.
+inline constexpr std::string_view kConvertAboutHead =
+    "Converts each SOURCE as the conversion menu does, into the format of --to:\n";
+inline constexpr std::string_view kConvertAboutTail =
+    "Each SOURCE becomes its name without its extension, plus the target's, beside it "
+    "or in the directory -o names; one SOURCE may be given its TARGET.";
 
 inline constexpr std::string_view kDownloadAbout =
     "Downloads the receiver's waypoints or its track log over the Garmin protocol\n"
@@ -106,9 +87,6 @@ inline constexpr std::string_view kUsageTail =
 // Usage errors.
 inline constexpr std::string_view kUnknownCommand = "unknown command ";  // + name
 inline constexpr std::string_view kSeeHelp = " (see plotkeep --help)";
-inline constexpr std::string_view kPairs =
-    "the conversions are plk to trk, nme or hst; trk to hst or nme; nme to hst or txt; "
-    "grm to map; plk, trk, wpt or nme to gpx; gpx to plk, trk, wpt or nme";
 
 // Closing words of the jobs.
 inline constexpr std::string_view kNoPositionSentence = "no $GPRMC or $GPGLL sentence found";

@@ -266,15 +266,19 @@ void writeGll(platform::OutputFile& out, const Pieces&... pieces) {
 
 }  // namespace
 
-void buildGllSentence(std::string& line, const GllFields& f) {
-    // clang-format off
-    line.resize(sizeOfTexts("$GPGLL,", f.latitude, ",", f.latHemisphere, ",", f.longitude, ",",
-                            f.lonHemisphere, ",", f.hours, f.minutes, f.seconds, ",A*00"));
-    char* end = putGllSentence(line.data(),
-        f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
-        f.hours, f.minutes, f.seconds);
-    // clang-format on
-    line.resize(static_cast<std::size_t>(end - line.data()));
+void writeRmcSentence(platform::OutputFile& out, const RmcFields& f) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line = "$GPRMC,";
+    for (std::string_view part :
+         {f.time, std::string_view(",A,"), f.latitude, std::string_view(","), f.latHemisphere,
+          std::string_view(","), f.longitude, std::string_view(","), f.lonHemisphere,
+          std::string_view(",,,"), f.date, std::string_view(",,")})
+        line += part;
+    const std::uint8_t sum = nmeaChecksum(std::string_view(line).substr(1));
+    line += '*';
+    line += kHex[sum >> 4];
+    line += kHex[sum & 0x0F];
+    out.writeLine(line);
 }
 
 void writeGllSentence(platform::OutputFile& out, const GllFields& f) {

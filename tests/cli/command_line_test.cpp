@@ -301,15 +301,17 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
     const std::string open = "<gpx version=\"1.1\" creator=\"x\" "
                              "xmlns=\"http://www.topografix.com/GPX/1/1\">";
     const std::pair<const char*, std::string> cases[] = {
-        {"EntityBomb", head + "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+        {"EntityBomb", head +
+                           "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
                            open + "<wpt lat=\"1\" lon=\"2\"><name>&c;</name></wpt></gpx>"},
         {"ExternalEntity", head + "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]>" + open +
                                "<wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>"},
         {"Truncated", head + open + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\">"},
-        {"LatitudeNotANumber", head + open + "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/>"
-                                             "</trkseg></trk></gpx>"},
+        {"LongitudeMissing", head + open +
+                                 "<trk><trkseg><trkpt lat=\"1\"/>"
+                                 "</trkseg></trk></gpx>"},
         {"OtherNamespace", head + "<gpx version=\"1.1\" xmlns=\"http://example.com/\"></gpx>"},
         {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 16)},
     };
@@ -324,7 +326,43 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
         EXPECT_EQ(ran.err.find("root:"), std::string::npos) << ran.err;
         EXPECT_EQ(readFile(at("out.plk")), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
+        if (std::string_view(name) == "Truncated") {
+            EXPECT_EQ(ran.err,
+                      "plotkeep: convert: " + at("in.gpx").string() + ": cut short at line 2\n");
+        }
     }
+}
+
+// A symbol of plotkeep.ini that is more than one character is refused with
+// the line that says so; the option given instead is taken.
+TEST_F(CommandLine, LongAprsSymbolOfTheSettingsIsRefused) {
+    fs::current_path(dir.path());
+    writeFile(at("plotkeep.ini"), "1\r\n1\r\n1\r\nAB\r\nB\r\n16\r\n");
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    writeFile(at("a.hst"), "old");
+    Ran refused = run({"convert", "a.nme", "--to", "hst"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "plotkeep: convert: plotkeep.ini: aprs1, the APRS symbol of track "
+              "points, is \"AB\": one character, please\n");
+    EXPECT_EQ(readFile(at("a.hst")), "old");
+    Ran given = run({"convert", "a.nme", "--to", "hst", "--aprs-track-char", "/"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(readFile(at("a.hst")), golden("convert/tracklog.hst"));
+}
+
+// A point whose value cannot be read is left out and told; the file is
+// converted.
+TEST_F(CommandLine, GpxPointWithAnUnreadableValueIsLeftOut) {
+    writeFile(at("in.gpx"),
+              "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+              "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/><trkpt lat=\"1\" "
+              "lon=\"2\"/></trkseg></trk></gpx>");
+    Ran ran = run({"convert", at("in.gpx").string(), "-o", at("out.plk").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "plotkeep: convert: " + at("out.plk").string() +
+                           ": 1 point left out: position out of range or not readable\n");
+    EXPECT_EQ(readFile(at("out.plk")).size(), 2 * 11u);
 }
 
 // --- usage, exit statuses, failure lines ----------------------------------
@@ -518,6 +556,81 @@ TEST_F(CommandLine, SeveralSourcesIntoADirectory) {
     EXPECT_EQ(ran.err, "");
     for (const char* name : {"tag eins.txt", "zwei\xC3\xA4.txt", "drei.txt", "vier.txt"})
         EXPECT_EQ(readFile(at("out dir") / name), golden("convert/tracklog.txt")) << name;
+}
+
+// More jobs at once than a hundred, each with a temporary file of its own
+// beside the others: every source is converted.
+TEST_F(CommandLine, ThreeHundredSourcesOnThreeHundredJobs) {
+    std::vector<std::string> args = {"convert", "--to", "txt", "-j", "300", "-q"};
+    for (int i = 0; i < 300; ++i) {
+        writeFile(at("s" + std::to_string(i) + ".nme"), fixture("convert/tracklog.nme"));
+        args.push_back(at("s" + std::to_string(i) + ".nme").string());
+    }
+    Ran ran = run(args);
+    EXPECT_EQ(ran.status, 0) << ran.err.substr(0, 400);
+    EXPECT_EQ(ran.err, "");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(readFile(at("s" + std::to_string(i) + ".txt")), golden("convert/tracklog.txt"))
+            << i;
+}
+
+// -o DIR/ that is not there yet is made once, told on one line; its
+// parents are not.
+TEST_F(CommandLine, OutputDirectoryIsMadeOnce) {
+    std::vector<std::string> args = {"convert", "--to", "txt"};
+    for (const char* name : {"a.nme", "b.nme"}) {
+        writeFile(at(name), fixture("convert/tracklog.nme"));
+        args.push_back(at(name).string());
+    }
+    std::vector<std::string> into = args;
+    into.insert(into.end(), {"-o", at("new").string() + "/"});
+    Ran ran = run(into);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "plotkeep: convert: " + at("new").string() + "/: directory created\n");
+    EXPECT_EQ(readFile(at("new/a.txt")), golden("convert/tracklog.txt"));
+    EXPECT_EQ(readFile(at("new/b.txt")), golden("convert/tracklog.txt"));
+    // Again: the directory is there, nothing to tell.
+    EXPECT_EQ(run(into).err, "");
+
+    std::vector<std::string> deep = args;
+    deep.insert(deep.end(), {"-o", at("no/such").string() + "/"});
+    Ran refused = run(deep);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "plotkeep: convert: " + at("no/such").string() + "/: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(at("no")));
+}
+
+// Every pair that fails keeps the old target: a source that is no file, an
+// NMEA file without a record, a GPX file that is not one.
+TEST_F(CommandLine, FailedConversionKeepsTheOldTargetForEveryPair) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"plk", "trk"}, {"plk", "nme"}, {"plk", "hst"}, {"trk", "hst"},
+        {"trk", "nme"}, {"nme", "hst"}, {"nme", "txt"}, {"grm", "map"},
+        {"plk", "gpx"}, {"trk", "gpx"}, {"wpt", "gpx"}, {"nme", "gpx"},
+        {"gpx", "plk"}, {"gpx", "trk"}, {"gpx", "wpt"}, {"gpx", "nme"},
+    };
+    for (const auto& [from, to] : pairs) {
+        const std::string source = std::string("in.") + from;
+        const std::string target = std::string("old.") + to;
+        SCOPED_TRACE(source + " -> " + target);
+        fs::remove_all(at(source));
+        if (std::string(from) == "nme")
+            writeFile(at(source), "$GPGSA,A,3,,,,,,,,,,,,,1.0,1.0,1.0*33\r\n");
+        else if (std::string(from) == "gpx")
+            writeFile(at(source),
+                      "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">");
+        else
+            fs::create_directories(at(source));
+        writeFile(at(target), "old");
+        Ran ran = run({"convert", at(source).string(), "-o", at(target).string()});
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        EXPECT_EQ(readFile(at(target)), "old");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().filename().string().ends_with(".tmp")) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST_F(CommandLine, WorksWithEveryStandardDescriptorClosed) {

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -492,6 +493,26 @@ TEST(InputKinds, AnythingButARegularFileIsRefusedAtOnce) {
         EXPECT_EQ(failureOf([&] { InputFile in(name); }), Kind::AccessFailed) << name;
     EXPECT_EQ(openDescriptors(), before);
     ::close(listener);
+}
+
+}  // namespace
+}  // namespace plotkeep::platform
+
+namespace plotkeep::platform {
+namespace {
+
+// Many targets written at once in one directory (convert -j 300) each get
+// a temporary name of their own: the names do not run out.
+TEST(ReplaceWhenComplete, ThreeHundredTargetsOpenAtOnceAllTakeTheirPlace) {
+    testing::TempDir dir;
+    std::vector<std::unique_ptr<OutputFile>> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(std::make_unique<OutputFile>("t" + std::to_string(i) + ".txt"));
+        files.back()->write(std::to_string(i));
+    }
+    for (auto& file : files) file->close();
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(testing::readFile("t" + std::to_string(i) + ".txt"), std::to_string(i));
 }
 
 }  // namespace
