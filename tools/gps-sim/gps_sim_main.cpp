@@ -302,7 +302,11 @@ int runGarmin(ReceiverOptions options, const std::string& link, const std::strin
     bool ended = false;
     while (!receiver.hungUp() && !ended) {
         int timeoutMs = -1;
-        if (std::optional<SteadyTime> due = receiver.nextDue()) {
+        std::optional<SteadyTime> due = receiver.nextDue();
+        // The rate falls back at its deadline, said when it does.
+        if (std::optional<SteadyTime> deadline = receiver.rateDeadline())
+            due = due ? std::min(*due, *deadline) : *deadline;
+        if (due) {
             auto left = *due - std::chrono::steady_clock::now();
             timeoutMs = static_cast<int>(
                 std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));

@@ -414,6 +414,17 @@ SimulatedReceiver::SimulatedReceiver(ReceiverOptions options) : options_(std::mo
         throw std::runtime_error(std::string("cannot open ") + path_ + ": " + std::strerror(errno));
     if (options_.foreignEvery)
         nextForeign_ = std::chrono::steady_clock::now() + *options_.foreignEvery;
+    // A receiver that changes its rate is on a line left raw at 9600, as a
+    // serial port is once a program has used it. gpsbabel puts back the
+    // settings it found when it changes the rate; a pseudo-terminal's own
+    // cooked ones would turn the ping's id 0Ah into CR LF.
+    if (options_.baudRequest) {
+        termios raw{};
+        ::tcgetattr(master_, &raw);
+        ::cfmakeraw(&raw);
+        ::cfsetspeed(&raw, B9600);
+        ::tcsetattr(master_, TCSANOW, &raw);
+    }
 }
 
 SimulatedReceiver::~SimulatedReceiver() { hangUp(); }
@@ -713,7 +724,7 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             return;
         case kRateRequest:
             send(kAck, {id, 0});
-            if (!options_.baudRequest || data.size() != 4) return;
+            if (!options_.baudRequest.value_or(false) || data.size() != 4) return;
             if (std::optional<unsigned> rate =
                     acceptedRate(data[0] | data[1] << 8 | data[2] << 16 |
                                  static_cast<std::uint32_t>(data[3]) << 24)) {
@@ -845,29 +856,42 @@ void SimulatedReceiver::takeUploaded(std::uint8_t id, const std::vector<std::uin
 }
 
 // The rate change. After its answer (packet 49) the receiver listens at the
-// new rate; the host's ACK of the answer may still come at the old one (or
-// not at all: a flush on a pseudo-terminal can drop it). Two pings at the
-// new rate within two seconds keep it; without them it goes back to 9600.
-// A packet at a speed the line does not run at is noise to a receiver.
+// new rate; two pings at it within two seconds keep it, without them it goes
+// back to 9600. The host's ACK of the answer may come at either rate, or not
+// at all (a flush on a pseudo-terminal can drop it). The speed the host has
+// set is read when its bytes are taken, which may be a moment after it sent
+// them (a host that closes its port puts back its old settings), so a
+// packet at another speed than the line's is counted, not refused; a ping
+// counts only at the new rate.
 bool SimulatedReceiver::rateAllows(std::uint8_t id, const std::vector<std::uint8_t>& data) {
     if (!options_.baudRequest) return true;
-    checkRateDeadline();
     unsigned speed = speedOf(master_);
+    if (!*options_.baudRequest) {
+        if (speed == 9600) return true;
+        ++speedMismatches_;
+        return false;
+    }
+    checkRateDeadline();
+    bool ping = id == kCommand && data.size() == 2 && (data[0] | data[1] << 8) == kPing;
     if (pendingRate_ && speed == *pendingRate_) {
         rate_ = *pendingRate_;
-        if (id == kCommand && data.size() == 2 && (data[0] | data[1] << 8) == kPing &&
-            ++pings_ == 2) {
+        if (ping && ++pings_ == 2) {
             pendingRate_.reset();
             rateDeadline_.reset();
             ++rateChanges_;
         }
         return true;
     }
-    if (speed == rate_) return true;
-    if (pendingRate_ && id == kAck && !data.empty() && data[0] == kRateAccepted) return true;
-    problem("a packet " + std::to_string(id) + " sent at " + std::to_string(speed) +
-            " baud while the line runs at " + std::to_string(rate_) + ": not understood");
-    return false;
+    // A ping at another speed than the new rate is noise to the receiver.
+    if (ping && pendingRate_) {
+        ++speedMismatches_;
+        return false;
+    }
+    if (speed != rate_) {
+        ++speedMismatches_;
+        if (ping) return false;
+    }
+    return true;
 }
 
 void SimulatedReceiver::checkRateDeadline() {
