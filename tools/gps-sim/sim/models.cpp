@@ -204,6 +204,21 @@ public:
         w.temperature = i % 3 == 0 ? static_cast<float>(below(80)) / 2.0f - 10.0f : kUnknownFloat;
         w.time = i % 4 == 3 ? kNoTime : kStart + 3600u * i;
         w.category = static_cast<std::uint16_t>(i % 3 == 0 ? 0 : 1u << (i % 16));
+        // What the type does not carry stays at its default, so that what
+        // the receiver holds is what it sends.
+        std::uint16_t type = types_.waypoint;
+        if (type != 103 && type != 104 && type < 108) w.symbol = Waypoint{}.symbol;
+        if (type < 103 || (type > 104 && type < 108)) w.display = 0;
+        if (type < 108) {
+            w.colour = 0;
+            w.altitude = w.depth = kUnknownFloat;
+        }
+        if (type != 104 && type < 108) w.proximity = kUnknownFloat;
+        if (type != 110) {
+            w.temperature = kUnknownFloat;
+            w.time = kNoTime;
+            w.category = 0;
+        }
         if (!fixed) {
             w.state = "NY";
             w.country = "US";
