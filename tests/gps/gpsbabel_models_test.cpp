@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -239,6 +240,126 @@ TEST_P(GpsbabelModels, ItsDownloadIsWhatTheReceiverHolds) {
     }
     EXPECT_EQ(receiver.transfersCompleted(), 3);
     EXPECT_TRUE(receiver.problems().empty()) << receiver.problems().front();
+}
+
+constexpr const char* kUpload = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="48.2" lon="16.37"><ele>171.5</ele><name>Größe Haus</name><cmt>MY HOUSE</cmt></wpt>
+<wpt lat="-33.5" lon="-70.25"><ele>0</ele><name>LAKE SHORE NORTH SIDE 2</name></wpt>
+<wpt lat="10.125" lon="-3.5"><name>PLAIN</name></wpt>
+<rte><name>TRIP</name>
+<rtept lat="48.1" lon="16.1"><name>A1</name></rtept>
+<rtept lat="48.2" lon="16.2"><name>B2</name></rtept>
+<rtept lat="48.3" lon="16.3"><name>C3</name></rtept>
+</rte>
+<trk><name>MORNING</name><trkseg>
+<trkpt lat="48.0" lon="16.0"><ele>200</ele><time>2020-05-01T10:00:00Z</time></trkpt>
+<trkpt lat="48.001" lon="16.001"><ele>201.5</ele><time>2020-05-01T10:01:00Z</time></trkpt>
+</trkseg></trk>
+<trk><name>Nachmittag</name><trkseg>
+<trkpt lat="48.002" lon="16.002"><time>2020-05-01T14:02:00Z</time></trkpt>
+</trkseg><trkseg>
+<trkpt lat="48.003" lon="16.003"><ele>180</ele><time>2020-05-01T14:03:00Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+)";
+
+void expectAt(std::int32_t lat, std::int32_t lon, double degreesLat, double degreesLon) {
+    EXPECT_LE(std::abs(lat - sim::semicirclesOf(degreesLat)), 1) << degreesLat;
+    EXPECT_LE(std::abs(lon - sim::semicirclesOf(degreesLon)), 1) << degreesLon;
+}
+
+// gpsbabel's upload of a GPX in the model's own types, taken and checked by
+// the receiver packet by packet (sizes, string ends, identifiers, links,
+// track headers): what it keeps is the file's data, names as gpsbabel fits
+// them to the model.
+TEST_P(GpsbabelModels, ItsUploadIsTakenInTheModelsTypes) {
+    writeFile("in.gpx", kUpload);
+    SimulatedReceiver receiver(options);
+    for (const char* what : {"-w", "-r", "-t"}) {
+        // gpsbabel 1.8.0 uploads no track to a receiver with A302: it takes
+        // A302 for a fitness unit's course and stops without a word.
+        if (std::string(what) == "-t" && types.track == 302) continue;
+        runGpsbabel(receiver,
+                    {what, "-i", "gpx", "-f", "in.gpx", "-o", "garmin", "-F", receiver.path()});
+    }
+    EXPECT_EQ(receiver.uploadsTaken(), types.track == 302 ? 2 : 3);
+
+    // Names as long as the model takes, in its characters: Windows-1252
+    // for the eTrex Venture HC, whose name is kept whole.
+    const auto& w = receiver.waypoints();
+    ASSERT_EQ(w.size(), 3u);
+    expectAt(w[0].latitude, w[0].longitude, 48.2, 16.37);
+    expectAt(w[1].latitude, w[1].longitude, -33.5, -70.25);
+    expectAt(w[2].latitude, w[2].longitude, 10.125, -3.5);
+    if (model->mixedCase) {
+        EXPECT_EQ(w[0].identifier,
+                  "Gr\xF6\xDF"
+                  "e Haus");
+    }
+    for (const sim::Waypoint& p : w) {
+        std::string name = p.identifier.substr(0, p.identifier.find('\0'));
+        EXPECT_LE(name.size(), types.waypoint <= 104 ? 6u : model->identifierLength) << name;
+    }
+    if (types.waypoint >= 108) {
+        EXPECT_NEAR(w[0].altitude, 171.5, 0.1);
+        EXPECT_NEAR(w[1].altitude, 0.0, 0.1);
+        EXPECT_GE(w[2].altitude, 1e24f);
+    }
+
+    // The route in order; for A201 a link between every two points.
+    ASSERT_EQ(receiver.routes().size(), 1u);
+    const sim::Route& route = receiver.routes()[0];
+    ASSERT_EQ(route.points.size(), 3u);
+    expectAt(route.points[0].latitude, route.points[0].longitude, 48.1, 16.1);
+    expectAt(route.points[2].latitude, route.points[2].longitude, 48.3, 16.3);
+    if (types.routeHeader == 202) {
+        EXPECT_EQ(route.comment, "TRIP");
+    }
+    EXPECT_EQ(route.links.size(), types.route == 201 ? 2u : 0u);
+
+    // A track per <trk> after its header; for A300 gpsbabel 1.8.0 puts a
+    // point of its own at 0/0 before each track instead.
+    if (types.trackHeader != 0 && types.track != 302) {
+        ASSERT_EQ(receiver.trackHeaders().size(), 2u);
+        EXPECT_EQ(receiver.trackHeaders()[0].name, "MORNING");
+        EXPECT_EQ(receiver.trackHeaders()[1].name, "Nachmittag");
+        EXPECT_EQ(receiver.trackHeaders()[1].first, 2u);
+        const auto& t = receiver.track();
+        ASSERT_EQ(t.size(), 4u);
+        expectAt(t[3].latitude, t[3].longitude, 48.003, 16.003);
+        EXPECT_NEAR(t[1].altitude, 201.5, 0.1);
+        EXPECT_GE(t[2].altitude, 1e24f);
+        EXPECT_EQ(t[3].newTrack, 1);
+    } else if (types.track == 300) {
+        EXPECT_EQ(receiver.track().size(), 6u);
+    }
+
+    // gpsbabel 1.8.0 sends a blank point for each link of an A200 route,
+    // which the receiver leaves out; nothing else is wrong.
+    std::size_t linkPoints = types.route == 200 ? 2 : 0;
+    EXPECT_EQ(receiver.problems().size(), linkPoints)
+        << (receiver.problems().empty() ? "" : receiver.problems().front());
+}
+
+// A receiver whose memory is full refuses the waypoints beyond it with a
+// NAK each, and keeps what fitted. gpsbabel 1.8.0 goes on past the NAK and
+// ends as if all had gone: the refusal shows only at the receiver.
+TEST_P(GpsbabelModels, AFullReceiverRefusesTheRest) {
+    writeFile("in.gpx", kUpload);
+    options.waypointCapacity = 2;
+    SimulatedReceiver receiver(options);
+    int status = -1;
+    runGpsbabel(receiver,
+                {"-w", "-i", "gpx", "-f", "in.gpx", "-o", "garmin", "-F", receiver.path()},
+                &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(receiver.uploadsTaken(), 1);
+    ASSERT_EQ(receiver.waypoints().size(), 2u);
+    expectAt(receiver.waypoints()[1].latitude, receiver.waypoints()[1].longitude, -33.5, -70.25);
+    ASSERT_FALSE(receiver.problems().empty());
+    EXPECT_NE(receiver.problems().front().find("memory full at 2"), std::string::npos)
+        << receiver.problems().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, GpsbabelModels, ::testing::ValuesIn(dataModels()),

@@ -36,7 +36,8 @@ std::vector<Model> makeModels() {
     add({"gps2plus", 73, 206, "GPS II PLUS Software Version 2.06", {}, 6, false, 500, false});
     add({"gps3", 72, 205, "GPS III Software Version 2.05", {}, 6, false, 500, false});
     // With a protocol array. The eTrex Venture HC's has a proximity
-    // protocol after its track entries and a tag of an unknown kind.
+    // protocol after its track entries, a T tag and a protocol no host
+    // knows (A1100).
     add({"etrex", 130, 315, "eTrex Software Version 3.15",
          parse("P000 L001 A010 A100 D108 A201 D202 D108 D210 A301 D310 D301 A500 D501 A600 D600 "
                "A700 D700 A800 D800"),
@@ -44,7 +45,7 @@ std::vector<Model> makeModels() {
     add({"etrex-venture-hc", 695, 260, "eTrex Venture HC Software Version 2.60",
          parse("P000 L001 A010 A100 D110 A201 D202 D110 D210 A302 D312 D302 A400 D110 A500 D501 "
                "A600 D600 A700 D700 A800 D800 A900 A902 A903 A907 D907 D908 D909 D910 T001 "
-               "A1006 D1009"),
+               "A1100 D1100"),
          14, true, 1000, false});
     add({"gpsmap76", 177, 360, "GPSMAP 76 Software Version 3.60",
          parse("P000 L001 A010 A100 D109 A201 D202 D109 D210 A301 D310 D301 A400 D109 A500 D501 "

@@ -323,6 +323,12 @@ std::optional<std::string> identifierFault(const std::string& identifier, const 
                                            std::uint16_t type) {
     std::size_t length = type <= 104 ? 6 : model.identifierLength;
     if (identifier.empty() && type > 104) return "an empty identifier";
+    // A fixed field may end in NULs as well as blanks.
+    if (type <= 104) {
+        std::size_t end = identifier.find_last_not_of(std::string(" \0", 2));
+        return identifierFault(identifier.substr(0, end == std::string::npos ? 0 : end + 1), model,
+                               108);
+    }
     if (identifier.size() > length)
         return std::to_string(identifier.size()) + " characters, more than " +
                std::to_string(length);
