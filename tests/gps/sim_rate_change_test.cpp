@@ -17,82 +17,10 @@
 
 #include "sim/models.h"
 #include "sim/receiver.h"
+#include "sim_host.h"
 
 namespace plotkeep::sim {
 namespace {
-
-using Packet = std::pair<std::uint8_t, std::vector<std::uint8_t>>;
-
-// The host's end of the pseudo-terminal, raw, at the speed set.
-class Host {
-public:
-    explicit Host(SimulatedReceiver& receiver) : receiver_(receiver) {
-        fd_ = ::open(receiver.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        speed(B9600);
-    }
-    ~Host() { ::close(fd_); }
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
-
-    void speed(speed_t rate) {
-        termios t{};
-        ::tcgetattr(fd_, &t);
-        ::cfmakeraw(&t);
-        ::cfsetspeed(&t, rate);
-        ::tcsetattr(fd_, TCSANOW, &t);
-    }
-    void send(std::uint8_t id, std::vector<std::uint8_t> data) {
-        std::vector<std::uint8_t> frame{0x10};
-        unsigned sum = id + static_cast<unsigned>(data.size());
-        auto put = [&](std::uint8_t b) {
-            frame.push_back(b);
-            if (b == 0x10) frame.push_back(0x10);
-        };
-        put(id);
-        put(static_cast<std::uint8_t>(data.size()));
-        for (std::uint8_t b : data) {
-            put(b);
-            sum += b;
-        }
-        put(static_cast<std::uint8_t>(-sum));
-        frame.push_back(0x10);
-        frame.push_back(0x03);
-        ASSERT_EQ(::write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-        receiver_.serviceUntilQuiet(std::chrono::milliseconds(20));
-    }
-    void ping() { send(10, {0x3A, 0}); }
-    // Every packet that has come, in order.
-    std::vector<Packet> received() {
-        receiver_.serviceUntilQuiet(std::chrono::milliseconds(20));
-        std::uint8_t block[512];
-        for (ssize_t got; (got = ::read(fd_, block, sizeof block)) > 0;)
-            bytes_.insert(bytes_.end(), block, block + got);
-        std::vector<Packet> packets;
-        std::vector<std::uint8_t> frame;
-        for (std::size_t i = 0; i + 1 < bytes_.size(); ++i) {
-            if (bytes_[i] != 0x10) {
-                frame.push_back(bytes_[i]);
-                continue;
-            }
-            if (bytes_[i + 1] == 0x10) {
-                frame.push_back(0x10);
-                ++i;
-            } else if (bytes_[i + 1] == 0x03) {
-                packets.emplace_back(frame[0],
-                                     std::vector<std::uint8_t>(frame.begin() + 2, frame.end() - 1));
-                frame.clear();
-                ++i;
-            }
-        }
-        bytes_.clear();
-        return packets;
-    }
-
-private:
-    SimulatedReceiver& receiver_;
-    int fd_ = -1;
-    std::vector<std::uint8_t> bytes_;
-};
 
 std::vector<std::uint8_t> rate(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -108,7 +36,7 @@ struct RateChange : ::testing::Test {
         options.clock = [this] { return now; };
     }
     // Asks for the rate and returns the answers.
-    std::vector<Packet> ask(Host& host, std::uint32_t asked) {
+    std::vector<Packet> ask(SimHost& host, std::uint32_t asked) {
         host.send(0x1C, {0, 0});
         host.send(0x30, rate(asked));
         return host.received();
@@ -132,7 +60,7 @@ TEST_F(RateChange, AnswersWithItsOwnRateAndKeepsItWithTwoPings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         SimulatedReceiver receiver(options);
-        Host host(receiver);
+        SimHost host(receiver);
         std::vector<Packet> answers = ask(host, c.asked);
         ASSERT_EQ(answers.size(), 3u);
         EXPECT_EQ(answers[0], (Packet{6, {0x1C, 0}}));
@@ -157,19 +85,19 @@ TEST_F(RateChange, AnswersWithItsOwnRateAndKeepsItWithTwoPings) {
 // back at 9600: a host that never switched, one that pinged once, one too
 // late, and one whose ACK of the answer was lost.
 TEST_F(RateChange, GoesBackTo9600WithoutTwoPingsInTime) {
-    enum class Host_ { staysAt9600, pingsOnce, pingsLate };
-    for (Host_ kind : {Host_::staysAt9600, Host_::pingsOnce, Host_::pingsLate}) {
+    enum class Pinger { staysAt9600, pingsOnce, pingsLate };
+    for (Pinger kind : {Pinger::staysAt9600, Pinger::pingsOnce, Pinger::pingsLate}) {
         SCOPED_TRACE(static_cast<int>(kind));
         now = {};
         SimulatedReceiver receiver(options);
-        Host host(receiver);
+        SimHost host(receiver);
         ASSERT_EQ(ask(host, 115200).size(), 3u);
-        if (kind != Host_::staysAt9600) host.speed(B115200);
-        if (kind == Host_::pingsLate) now += std::chrono::milliseconds(2001);
+        if (kind != Pinger::staysAt9600) host.speed(B115200);
+        if (kind == Pinger::pingsLate) now += std::chrono::milliseconds(2001);
         host.ping();
-        if (kind == Host_::staysAt9600) host.ping();
+        if (kind == Pinger::staysAt9600) host.ping();
         // A ping at a speed the receiver does not listen at is noise.
-        EXPECT_EQ(host.received().size(), kind == Host_::pingsOnce ? 1u : 0u);
+        EXPECT_EQ(host.received().size(), kind == Pinger::pingsOnce ? 1u : 0u);
         now += std::chrono::milliseconds(2001);
         receiver.service();
         EXPECT_EQ(receiver.lineRate(), 9600u);
@@ -187,7 +115,7 @@ TEST_F(RateChange, GoesBackTo9600WithoutTwoPingsInTime) {
 TEST_F(RateChange, AReceiverWithoutItAcknowledgesTheRequestOnly) {
     options.baudRequest = false;
     SimulatedReceiver receiver(options);
-    Host host(receiver);
+    SimHost host(receiver);
     EXPECT_EQ(ask(host, 115200), (std::vector<Packet>{{6, {0x1C, 0}}, {6, {0x30, 0}}}));
     // A host that switches anyway is not heard.
     host.speed(B115200);
