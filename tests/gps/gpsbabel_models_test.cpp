@@ -336,10 +336,12 @@ TEST_P(GpsbabelModels, ItsUploadIsTakenInTheModelsTypes) {
     }
 
     // gpsbabel 1.8.0 sends a blank point for each link of an A200 route,
-    // which the receiver leaves out; nothing else is wrong.
-    std::size_t linkPoints = types.route == 200 ? 2 : 0;
-    EXPECT_EQ(receiver.problems().size(), linkPoints)
-        << (receiver.problems().empty() ? "" : receiver.problems().front());
+    // which the receiver leaves out, and closes a route upload with the
+    // waypoints' command (7), not the routes' (4); nothing else is wrong.
+    std::size_t linkPoints = (types.route == 200 ? 2 : 0) + 1;
+    std::string told;
+    for (const std::string& p : receiver.problems()) told += p + "\n";
+    EXPECT_EQ(receiver.problems().size(), linkPoints) << told;
 }
 
 // A receiver whose memory is full refuses the waypoints beyond it with a

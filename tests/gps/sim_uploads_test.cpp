@@ -74,6 +74,8 @@ struct Case {
     std::vector<std::pair<std::uint8_t, Bytes>> packets;
     std::vector<std::uint8_t> answers;  // 6 ACK, 21 NAK, one per packet
     std::string problem;                // in the first problem; "" none
+    int command = -1;                   // of the transfer complete packet; -1: the kind's
+    int announced = -1;                 // in the records packet; -1: the packets'
 };
 
 TEST(SimulatedUploads, AreCheckedAsTheReceiverWould) {
@@ -175,6 +177,19 @@ TEST(SimulatedUploads, AreCheckedAsTheReceiverWould) {
          {{99, Bytes{1, 0xFF, 'D', 'A', 'Y'}}},
          {21},
          "a string without its NUL"},
+        {"routes closed with the waypoints' command",
+         "gpsv",
+         {{29, textPacket({}, "TRIP")}, {30, waypoint(108, {"A1"})}},
+         {6, 6},
+         "transfer complete with command 7 after an upload of routes (4)",
+         7},
+        {"a count that is not what came",
+         "gpsv",
+         {{35, waypoint(108, {"A1"})}},
+         {6},
+         "the records packet announced 2, 1 came",
+         -1,
+         2},
         {"a D300 point to a D301 receiver",
          "etrex",
          {{99, textPacket({1, 0xFF}, "DAY 1")}, {34, Bytes(track.begin(), track.begin() + 13)}},
@@ -187,9 +202,16 @@ TEST(SimulatedUploads, AreCheckedAsTheReceiverWould) {
         options.model = findModel(c.model);
         SimulatedReceiver receiver(options);
         SimHost host(receiver);
-        host.send(27, {static_cast<std::uint8_t>(c.packets.size()), 0});
+        host.send(27, {static_cast<std::uint8_t>(c.announced >= 0 ? std::size_t(c.announced)
+                                                                  : c.packets.size()),
+                       0});
         for (const auto& [id, data] : c.packets) host.send(id, data);
-        host.send(12, {7, 0});
+        int kind = 7;
+        for (const auto& packet : c.packets) {
+            if (packet.first == 29) kind = 4;
+            if (packet.first == 34 || packet.first == 99) kind = 6;
+        }
+        host.send(12, {static_cast<std::uint8_t>(c.command >= 0 ? c.command : kind), 0});
         std::vector<std::uint8_t> answers;
         for (const auto& [id, data] : host.received())
             if (!data.empty() && data[0] != 27 && data[0] != 12) answers.push_back(id);

@@ -58,6 +58,8 @@ constexpr std::string_view kUsage =
     "  --software N        the model's software version in hundredths (301: 3.01)\n"
     "  --extended-product-data N  N packets of extended product data (248)\n"
     "                      before the product data\n"
+    "  --array-delay MS    the protocol array comes MS ms after the host's ACK of\n"
+    "                      the product data (default 0)\n"
     "  --capacity N        holds at most N waypoints (default: the model's own)\n"
     "  --baud-request yes|no  yes: takes the host's request for a faster rate, as\n"
     "                      the later receivers do; no: a receiver without it, which\n"
@@ -178,6 +180,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             args.receiver.software = static_cast<std::uint16_t>(*value);
         else if (option == "--extended-product-data" && *value <= 16)
             args.receiver.extendedProductData = static_cast<unsigned>(*value);
+        else if (option == "--array-delay" && *value <= 10'000)
+            args.receiver.protocolArrayDelay = std::chrono::milliseconds(*value);
         else if (option == "--capacity" && *value >= 1 && *value <= 65535)
             args.receiver.waypointCapacity = *value;
         else if (option == "--track" && *value <= 65535)

@@ -620,6 +620,8 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
                     array.push_back(static_cast<std::uint8_t>(p.tag));
                     put16(array, p.number);
                 }
+                lineFree_ = std::max(
+                    lineFree_, std::chrono::steady_clock::now() + options_.protocolArrayDelay);
                 send(kProtocolArray, array);
                 return;
             }
@@ -712,6 +714,8 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
         case kRecords:
             incoming_ = Incoming{};
             incoming_.open = true;
+            if (data.size() >= 2)
+                incoming_.announced = static_cast<std::size_t>(data[0] | data[1] << 8);
             send(kAck, {id, 0});
             return;
         case kWaypointData:
@@ -746,7 +750,7 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             send(kAck, {id, 0});
             if (!incoming_.open) return;
             if (options_.model != nullptr) {
-                completeModelUpload();
+                completeModelUpload(data.size() >= 2 ? data[0] | data[1] << 8 : 0);
                 return;
             }
             // The packets tell what came, whatever command the host names.
@@ -980,6 +984,7 @@ void SimulatedReceiver::takeModelUpload(std::uint8_t id, const std::vector<std::
         silenceUsed_ = true;
         return;
     }
+    ++incoming_.packets;
     const Model& model = *options_.model;
     DataTypes types = typesOf(model, software());
     Reader r{data};
@@ -1102,8 +1107,25 @@ void SimulatedReceiver::takeModelUpload(std::uint8_t id, const std::vector<std::
     send(kAck, {id, 0});
 }
 
-void SimulatedReceiver::completeModelUpload() {
+// The transfer complete packet names the kind that came (4 routes, 6
+// track, 7 waypoints), and the records packet counted every data packet,
+// headers and links too.
+void SimulatedReceiver::completeModelUpload(unsigned command) {
     if (incoming_.lastRoutePacket == kRouteLink) problem("a route ends in a link");
+    unsigned kind = !incoming_.routes.empty() || incoming_.lastRoutePacket != 0 ? kTransferRoutes
+                    : incoming_.anyTrack                                        ? kTransferTrack
+                    : !incoming_.waypoints.empty() || incoming_.refused != 0    ? kTransferWaypoints
+                                                                                : command;
+    if (command != kind)
+        problem("transfer complete with command " + std::to_string(command) +
+                " after an upload of " +
+                (kind == kTransferRoutes  ? "routes"
+                 : kind == kTransferTrack ? "a track"
+                                          : "waypoints") +
+                " (" + std::to_string(kind) + ")");
+    if (incoming_.announced && *incoming_.announced != incoming_.packets)
+        problem("the records packet announced " + std::to_string(*incoming_.announced) + ", " +
+                std::to_string(incoming_.packets) + " came");
     for (const Route& r : incoming_.routes)
         if (typesOf(*options_.model, software()).routeLink != 0 && !r.points.empty() &&
             r.links.size() + 1 != r.points.size())
@@ -1201,7 +1223,8 @@ void SimulatedReceiver::send(std::uint8_t id, const std::vector<std::uint8_t>& d
 void SimulatedReceiver::flushDue() {
     auto now = std::chrono::steady_clock::now();
     std::size_t sent = 0;
-    while (sent < queue_.size() && (options_.baud == 0 || queue_[sent].due <= now)) {
+    // Unpaced output is due at once, unless it was held back on purpose.
+    while (sent < queue_.size() && queue_[sent].due <= now) {
         writeOut(queue_[sent].bytes);
         if (queue_[sent].isData) {
             lastDataArrived_ = std::chrono::steady_clock::now();

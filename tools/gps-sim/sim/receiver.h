@@ -125,6 +125,9 @@ struct ReceiverOptions {
     std::optional<std::uint16_t> software;
     // Extended product data packets (248) sent before the product data.
     unsigned extendedProductData = 0;
+    // How long after the host's ACK of the product data the protocol array
+    // comes (real time, as the pace of the line).
+    std::chrono::milliseconds protocolArrayDelay{0};
     // Waypoints it holds at most; an upload beyond is refused packet by
     // packet with a NAK. 0: the model's own (no limit without a model).
     std::size_t waypointCapacity = 0;
@@ -253,7 +256,7 @@ private:
     // The packets of a download of a model, made when it is asked for.
     void buildOutgoing(Transfer kind);
     void takeModelUpload(std::uint8_t id, const std::vector<std::uint8_t>& data);
-    void completeModelUpload();
+    void completeModelUpload(unsigned command);
     // The rate change: the request, the pings, the way back.
     bool rateAllows(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void checkRateDeadline();
@@ -290,6 +293,9 @@ private:
         std::vector<TrackHeader> headers;
         std::uint8_t lastRoutePacket = 0;
         std::size_t refused = 0;
+        // The count of the records packet, and the data packets that came.
+        std::optional<std::size_t> announced;
+        std::size_t packets = 0;
     };
     Incoming incoming_;
     std::size_t dataTaken_ = 0;
