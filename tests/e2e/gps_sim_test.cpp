@@ -158,6 +158,7 @@ TEST(GpsSim, WrongCommandLineSaysWhyInOneLine) {
         {{"--model", "etrex", "--capacity", "0"}, "--capacity 0: out of range"},
         {{"--model", "gps12", "--software", "0"}, "--software 0: out of range"},
         {{"--extended-product-data", "17"}, "--extended-product-data 17: out of range"},
+        {{"--array-delay", "10001"}, "--array-delay 10001: out of range"},
         {{"--model", "etrex", "--extra-bytes", "2"},
          "--extra-bytes is for products 41 and 13, whose records it lengthens"},
         {{"--nmea", "--model", "etrex"}, "--model is an option of Garmin mode, not of --nmea"},
