@@ -54,12 +54,12 @@ public:
         frame.push_back(0x10);
         frame.push_back(0x03);
         ASSERT_EQ(::write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-        receiver_.serviceUntilQuiet(std::chrono::milliseconds(20));
+        receiver_.serviceUntilQuiet(std::chrono::milliseconds(3));
     }
     void ping() { send(10, {0x3A, 0}); }
     // Every packet that has come, in order.
     std::vector<Packet> received() {
-        receiver_.serviceUntilQuiet(std::chrono::milliseconds(20));
+        receiver_.serviceUntilQuiet(std::chrono::milliseconds(3));
         std::uint8_t block[512];
         for (ssize_t got; (got = ::read(fd_, block, sizeof block)) > 0;)
             bytes_.insert(bytes_.end(), block, block + got);
@@ -72,8 +72,11 @@ public:
             }
             if (bytes_[i + 1] == 0x10) {
                 frame.push_back(0x10);
+                ++stuffing.doubled;
                 ++i;
             } else if (bytes_[i + 1] == 0x03) {
+                if (frame[1] == 0x10) ++stuffing.sizes;
+                if (frame.back() == 0x10) ++stuffing.checksums;
                 packets.emplace_back(frame[0],
                                      std::vector<std::uint8_t>(frame.begin() + 2, frame.end() - 1));
                 frame.clear();
@@ -83,6 +86,14 @@ public:
         bytes_.clear();
         return packets;
     }
+
+    // The DLEs doubled in what came: all, as a packet's size, as its
+    // checksum.
+    struct {
+        std::size_t doubled = 0;
+        std::size_t sizes = 0;
+        std::size_t checksums = 0;
+    } stuffing;
 
 private:
     SimulatedReceiver& receiver_;

@@ -112,6 +112,40 @@ TEST(SimulatedModels, SpeakTheTypesOfTheirArrayOrTable) {
     }
 }
 
+// A model's random data makes the framing escape DLE bytes often: in the
+// data, as a packet's size and as its checksum.
+TEST(SimulatedModels, DataForcesDleStuffing) {
+    for (const Model& model : models()) {
+        if (model.original || typesOf(model, model.software).track == 0) continue;
+        SCOPED_TRACE(model.name);
+        ReceiverOptions options;
+        options.model = &model;
+        fillWithModelData(options, model, 35, 6, 1);
+        SimulatedReceiver receiver(options);
+        SimHost host(receiver);
+        std::size_t records = 0;
+        for (std::uint8_t command : {std::uint8_t{6}, std::uint8_t{7}, std::uint8_t{4}}) {
+            host.send(10, {command, 0});
+            for (bool done = false; !done;) {
+                std::vector<Packet> got = host.received();
+                ASSERT_FALSE(got.empty());
+                for (const Packet& p : got) {
+                    if (p.first == 6) continue;
+                    host.send(6, {p.first, 0});
+                    done = p.first == 12;
+                    records += p.first != 27 && p.first != 12;
+                }
+            }
+        }
+        EXPECT_EQ(receiver.transfersCompleted(), 3);
+        EXPECT_GT(host.stuffing.doubled, records / 2);
+        EXPECT_GE(host.stuffing.checksums, 35u / 7);
+        if (typesOf(model, model.software).trackHeader != 0) {
+            EXPECT_GE(host.stuffing.sizes, 1u);
+        }
+    }
+}
+
 // A command for a protocol the model lacks is acknowledged and nothing
 // else, as the receiver ignores it.
 TEST(SimulatedModels, IgnoreACommandForAProtocolTheyLack) {
