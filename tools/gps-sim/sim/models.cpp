@@ -283,6 +283,8 @@ void fillWithModelData(ReceiverOptions& options, const Model& model, std::size_t
     if (types.track == 0) return;
     // Several tracks where the model has headers; new-track flags inside.
     std::size_t tracks = types.trackHeader != 0 ? std::min<std::size_t>(4, trackPoints) : 0;
+    // The records packet counts the headers too, in 16 bits.
+    trackPoints = std::min<std::size_t>(trackPoints, 65535 - tracks);
     for (std::size_t t = 0; t < tracks; ++t) {
         TrackHeader header;
         header.first = trackPoints * t / tracks;
