@@ -322,11 +322,6 @@ bool answers(platform::Devices& devices, SerialPort& socket) {
     const Clock::time_point start = devices.clock.now();
     std::array<std::uint8_t, 512> greeting{};
     for (;;) {
-        const Clock::duration waited = devices.clock.now() - start;
-        if (waited >= kGpsdGreeting) return false;
-        const platform::Wake wake = devices.console.waitForInput(socket, kGpsdGreeting - waited);
-        // Keys pressed meanwhile are not for any question yet.
-        if (wake == platform::Wake::key) devices.console.pollKey();
         try {
             if (socket.readAvailable(greeting) > 0) return true;
         } catch (const platform::PortUnavailable&) {
@@ -334,6 +329,11 @@ bool answers(platform::Devices& devices, SerialPort& socket) {
         } catch (const platform::PortHungUp&) {
             return false;
         }
+        const Clock::duration waited = devices.clock.now() - start;
+        if (waited >= kGpsdGreeting) return false;
+        const platform::Wake wake = devices.console.waitForInput(socket, kGpsdGreeting - waited);
+        // Keys pressed meanwhile are not for any question yet.
+        if (wake == platform::Wake::key) devices.console.pollKey();
     }
 }
 
