@@ -136,7 +136,7 @@ int logCommand(const ParsedOptions& options, Messages& messages) {
         } catch (const platform::PortUnavailable& failure) {
             // gpsd refused the connection once it was under way.
             port.reset();
-            file.close();
+            file.discard();
             messages.line().clear();
             messages.failure(failure.what());
             return 1;

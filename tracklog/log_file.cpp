@@ -100,6 +100,7 @@ void LogFile::open(const std::string& name) {
     }
     replacing_ = holdsLog && !options_.append;
     appended_ = false;
+    created_ = !std::filesystem::exists(std::filesystem::symlink_status(name, error));
     file_ = std::make_unique<OutputFile>(
         name, replacing_ ? WriteMode::replaceWhenComplete
                          : (options_.append ? WriteMode::append : WriteMode::direct));
@@ -167,6 +168,12 @@ void LogFile::writeSet(const SetLines& set) {
     appended_ = false;
     lastRmc_ = set.rmcNumber;
     lastTime_ = point->time;
+}
+
+void LogFile::discard() {
+    close();
+    std::error_code error;
+    if (saved_ == 0 && created_) std::filesystem::remove(current_, error);
 }
 
 void LogFile::close() {

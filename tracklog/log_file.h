@@ -70,6 +70,9 @@ public:
     void setInterval(platform::Clock::duration interval) { options_.interval = interval; }
 
     int saved() const { return saved_; }
+    // Closes a log that never began (its source could not be reached): a
+    // file this log created, still empty, is removed again.
+    void discard();
     // No set was saved and a file of that name was kept as it was.
     bool keptOldFile() const { return saved_ == 0 && replacing_; }
     bool isGpx() const { return gpx_; }
@@ -87,6 +90,7 @@ private:
     std::string current_;
     std::unique_ptr<platform::OutputFile> file_;
     bool replacing_ = false;  // file_ is the new file beside an old one
+    bool created_ = false;    // file_ made the name, which named nothing
     bool fresh_ = false;      // nothing written into file_ yet
     // The GPX document's state: the end it closes with now, the last
     // point's RMC number and time.
