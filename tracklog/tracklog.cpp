@@ -58,6 +58,9 @@ constexpr Clock::duration kSilenceLimit = 5s;
 // then read at once: a few wake-ups a line, and X is still seen the moment
 // it is pressed.
 constexpr Clock::duration kGatherTime = 20ms;
+// gpsd hands over whole sentences, some ten a second from a receiver at
+// 1 Hz; a tenth of a second of them is read at once, X still seen at once.
+constexpr Clock::duration kGatherFromGpsd = 100ms;
 
 // The lines the receiver sends. While a line is awaited the keyboard is
 // watched too, so X stops a log whose receiver has gone silent.
@@ -108,10 +111,12 @@ public:
             checkSilence();
             // Gathering only while bytes come: a line that stops half way
             // (a receiver unplugged mid-sentence) is waited for on the port.
-            const bool gather = flowing_ && reader_.midLine();
+            const bool gather = flowing_ && (reader_.midLine() || words_.gatherAfterLines);
             flowing_ = false;
-            const platform::Wake wake = gather ? console_.waitForKey(kGatherTime)
-                                               : console_.waitForInput(port_, waitLimit());
+            const platform::Wake wake =
+                gather
+                    ? console_.waitForKey(words_.gatherAfterLines ? kGatherFromGpsd : kGatherTime)
+                    : console_.waitForInput(port_, waitLimit());
             if (wake == platform::Wake::key && stopPressed(console_)) return std::nullopt;
         }
     }
@@ -282,9 +287,9 @@ std::optional<Clock::duration> logIntervalOf(long long seconds) {
     return std::nullopt;
 }
 
-SourceWords serialWords() { return {text::kNoNmea, text::kSendsGrmn}; }
+SourceWords serialWords() { return {text::kNoNmea, text::kSendsGrmn, false}; }
 // Frames never come through gpsd, which decodes them itself.
-SourceWords gpsdWords() { return {text::kNoNmeaFromGpsd, text::kNoNmeaFromGpsd}; }
+SourceWords gpsdWords() { return {text::kNoNmeaFromGpsd, text::kNoNmeaFromGpsd, true}; }
 
 // Saves a set each time the interval has passed since the last one (or
 // since the start), at the first line that comes after that. Returns when

@@ -45,6 +45,10 @@ enum class LogEnding {
 struct SourceWords {
     std::string_view noNmea;
     std::string_view sendsGrmn;
+    // gpsd writes each sentence on its own, so a read ends at a line end
+    // as often as not: the rest of the burst is let gather all the same,
+    // and longer, as each wake-up on a socket costs more than on a tty.
+    bool gatherAfterLines = false;
 };
 SourceWords serialWords();
 SourceWords gpsdWords();
