@@ -1,6 +1,7 @@
 #include "tracklog/log_file.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -38,6 +39,12 @@ std::string tailOf(const std::string& name) {
         if (tail.size() > keep) tail.erase(0, tail.size() - keep);
     }
     return tail;
+}
+
+// The directory a new file beside the one name leads to is made in.
+std::string directoryOrHere(const std::string& name) {
+    std::string directory = platform::directoryOfTarget(name);
+    return directory.empty() ? "." : directory;
 }
 
 // The UTC day of the set's RMC in the name's strftime fields.
@@ -100,6 +107,16 @@ void LogFile::open(const std::string& name) {
     }
     replacing_ = holdsLog && !options_.append;
     appended_ = false;
+    inPlace_ = false;
+    if (replacing_ && ::access(directoryOrHere(name).c_str(), W_OK | X_OK) != 0) {
+        // A file the user may write in a directory they may not: no new
+        // file can be made beside it, so it is written over in place, but
+        // only at the first set; until then it is not touched.
+        replacing_ = false;
+        inPlace_ = true;
+        file_ = std::make_unique<OutputFile>(name, WriteMode::append);
+        return;
+    }
     created_ = !std::filesystem::exists(std::filesystem::symlink_status(name, error));
     file_ = std::make_unique<OutputFile>(
         name, replacing_ ? WriteMode::replaceWhenComplete
@@ -127,6 +144,13 @@ void LogFile::save(const SetLines& set) {
                 open(name);
             }
         }
+    }
+    if (inPlace_) {
+        // The old log goes now, its bytes written over from the start.
+        file_->rewriteEnd(
+            file_->length(),
+            gpx_ ? formats::gpxLogHead() + std::string(formats::kGpxLogEndEmpty) : std::string());
+        inPlace_ = false;
     }
     writeSet(set);
     if (replacing_) {

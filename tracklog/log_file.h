@@ -74,7 +74,7 @@ public:
     // file this log created, still empty, is removed again.
     void discard();
     // No set was saved and a file of that name was kept as it was.
-    bool keptOldFile() const { return saved_ == 0 && replacing_; }
+    bool keptOldFile() const { return saved_ == 0 && (replacing_ || inPlace_); }
     bool isGpx() const { return gpx_; }
     // The file written now (the first day's name until a set came).
     const std::string& name() const { return current_; }
@@ -91,6 +91,7 @@ private:
     std::unique_ptr<platform::OutputFile> file_;
     bool replacing_ = false;  // file_ is the new file beside an old one
     bool created_ = false;    // file_ made the name, which named nothing
+    bool inPlace_ = false;    // file_ is the old log, to be written over at the first set
     bool fresh_ = false;      // nothing written into file_ yet
     // The GPX document's state: the end it closes with now, the last
     // point's RMC number and time.

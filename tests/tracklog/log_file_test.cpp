@@ -19,6 +19,7 @@
 #include "platform/open_port.h"
 #include "support/nmea_sum.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "tracklog/tracklog.h"
 
 namespace plotkeep::tracklog {
@@ -102,6 +103,34 @@ TEST_F(LogFileTest, OldLogIsReplacedWhenTheFirstSetIsOnTheDisk) {
     EXPECT_FALSE(log.keptOldFile());
     EXPECT_EQ(readFile("log.nme"), nmeaSet(first) + nmeaSet(second));
     EXPECT_EQ(log.saved(), 2);
+}
+
+// A log the user may write in a directory they may not: no file can be
+// made beside it, so it is written over in place, but at the first set.
+TEST_F(LogFileTest, OldLogInALockedDirectoryIsWrittenOverOnlyAtTheFirstSet) {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::create_directory("locked");
+    writeFile("locked/log.nme", "old\r\n");
+    std::filesystem::permissions("locked/log.nme", std::filesystem::perms::all);
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    std::optional<std::string> kept = testing::runUnprivileged([] {
+        std::string seen;
+        {
+            LogFile log("locked/log.nme", {});
+            log.close();
+            seen = readFile("locked/log.nme") + (log.keptOldFile() ? "kept" : "lost");
+        }
+        LogFile log("locked/log.nme", {});
+        seen += "|" + readFile("locked/log.nme");
+        log.save(Lines(rmc("120001")).set());
+        log.close();
+        return seen;
+    });
+    if (!kept) GTEST_SKIP() << "cannot give up root's privileges here";
+    EXPECT_EQ(*kept, "old\r\nkept|old\r\n");
+    EXPECT_EQ(readFile("locked/log.nme"), rmc("120001") + "\r\n");
 }
 
 TEST_F(LogFileTest, AppendAddsToTheOldLog) {
