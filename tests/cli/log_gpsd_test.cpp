@@ -393,6 +393,22 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"NeverAnswersTheWatch", "", false, 1, "walk.nme: no set saved, the old file kept"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST(LogFromGpsdAppended, AddsToTheOldLog) {
+    TempDir dir;
+    const int port = freePort();
+    FakeServer server(port, kVersion + bursts(4), true);
+    writeFile("walk.nme", "old\r\n");
+    Process log({PLOTKEEP_BINARY, "log", "--gpsd", "localhost:" + std::to_string(port), "--append",
+                 "-o", "walk.nme"},
+                "err.txt");
+    EXPECT_EQ(log.wait(), 1);
+    const std::string saved = readFile("walk.nme");
+    ASSERT_TRUE(saved.starts_with("old\r\n")) << saved;
+    std::string sent = bursts(4);
+    std::erase(sent, '\f');
+    EXPECT_EQ(expectWholeSetsOf(saved.substr(5), sent), 1u) << saved;
+}
+
 TEST(LogFromNoGpsd, SaysNoGpsdAt) {
     TempDir dir;
     const int port = freePort();
