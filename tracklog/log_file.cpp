@@ -85,6 +85,8 @@ void LogFile::open(const std::string& name) {
     inTrack_ = false;
     lastTime_.reset();
     lastRmc_ = 0;
+    created_ = false;
+    inPlace_ = false;
     std::error_code error;
     // An empty file has nothing to lose: it is written in place.
     const bool holdsLog = std::filesystem::is_regular_file(name, error) &&
@@ -107,7 +109,6 @@ void LogFile::open(const std::string& name) {
     }
     replacing_ = holdsLog && !options_.append;
     appended_ = false;
-    inPlace_ = false;
     if (replacing_ && ::access(directoryOrHere(name).c_str(), W_OK | X_OK) != 0) {
         // A file the user may write in a directory they may not: no new
         // file can be made beside it, so it is written over in place, but
