@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "formats/gpx_log.h"
 #include "platform/fake_clock.h"
@@ -17,6 +19,7 @@
 #include "platform/fake_gpsd.h"
 #include "platform/fake_serial_port.h"
 #include "platform/open_port.h"
+#include "sim/nmea_sender.h"
 #include "support/nmea_sum.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -313,6 +316,53 @@ TEST_F(TracklogTargets, BusyPortOffersGpsdWhichLogsOnY) {
     EXPECT_EQ(gpsdConsole.row(20), "gpsd gone: 1 sets saved");
     ASSERT_TRUE(gpsd.asked());
     EXPECT_EQ(gpsd.asked()->text(), "localhost:2947");
+}
+
+// Each shared recording, a burst a second, once from the serial line and
+// once from gpsd: the same sets, line for line (what a real gpsd leaves
+// out is the command line's gpsd test's).
+TEST(TracklogFromGpsd, GivesTheSetsOfTheSerialLine) {
+    for (const char* name :
+         {"garmin38", "garmin48", "tn204", "foretrex-201", "garmin-geko201", "garmin17n",
+          "magellan-ec10", "meinberg-gps164", "ublox-lea-4h", "eXplorist110"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::vector<std::string> bursts =
+            sim::burstsOf(readFile(std::string(PLOTKEEP_FIXTURES) + "/nmea/" + name + ".nme"));
+        auto script = [&](platform::FakeLine& line) {
+            for (std::size_t n = 0; n < bursts.size(); ++n)
+                line.arrive(bursts[n], n == 0 ? 0s : 1s);
+            line.hangUp(1s);
+        };
+        const formats::Settings settings = formats::defaultSettings();
+        {
+            platform::FakeClock clock;
+            platform::FakeSerialPorts ports{&clock};
+            platform::FakeConsole console{ports.line()};
+            platform::Devices devices{console, ports, clock};
+            script(ports.line());
+            console.type("serial.nme\r1");
+            EXPECT_THROW(realtimeTracklog(devices, settings), platform::ScriptEnded);
+        }
+        {
+            platform::FakeClock clock;
+            platform::FakeSerialPorts ports{&clock};
+            ports.makeUnavailable(platform::PortProblem::inUse);
+            platform::FakeGpsd gpsd{&clock};
+            gpsd.greet("{\"class\":\"VERSION\"}\r\n");
+            platform::FakeConsole console{gpsd.line()};
+            platform::Devices devices{console, ports, clock, &gpsd};
+            script(gpsd.line());
+            console.type("ygpsd.nme\r1");
+            EXPECT_THROW(realtimeTracklog(devices, settings), platform::ScriptEnded);
+            EXPECT_TRUE(console.row(20).starts_with("gpsd gone: ")) << console.dump();
+        }
+        EXPECT_EQ(readFile("gpsd.nme"), readFile("serial.nme"));
+        // All void (geko, eXplorist) or two RMCs a second apart (17N): none.
+        const std::string_view without[] = {"garmin-geko201", "eXplorist110", "garmin17n"};
+        EXPECT_EQ(readFile("serial.nme").empty(),
+                  std::find(std::begin(without), std::end(without), name) != std::end(without));
+    }
 }
 
 TEST_F(TracklogTargets, TheOfferShowsOnTheCauseRow) {
