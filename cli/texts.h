@@ -24,7 +24,8 @@ inline constexpr std::string_view kDownloadSynopsis =
     "plotkeep download waypoints|track|routes [OPTIONS] -o TARGET";
 inline constexpr std::string_view kUploadSynopsis =
     "plotkeep upload waypoints|routes|track [OPTIONS] FILE";
-inline constexpr std::string_view kLogSynopsis = "plotkeep log [OPTIONS] -o TARGET.nme";
+inline constexpr std::string_view kLogSynopsis =
+    "plotkeep log [OPTIONS] [--gpsd [HOST[:PORT]]] -o TARGET.nme";
 inline constexpr std::string_view kPortsSynopsis = "plotkeep ports";
 
 // The convert command's usage is made from its table of pairs
@@ -62,14 +63,20 @@ inline constexpr OptionEntry kUploadOptions[] = {
 };
 
 inline constexpr std::string_view kLogAbout =
-    "Records the receiver's NMEA sentences at 4800 baud: a set of the latest\n"
-    "$GPRMC, $GPGLL and $PGRMZ each interval, appended as they come, until\n"
-    "Ctrl-C, SIGTERM, SIGHUP or the duration; every whole set stays.\n";
+    "Records the receiver's NMEA sentences at 4800 baud, or from gpsd: a set of\n"
+    "the latest $GPRMC, $GPGLL and $PGRMZ (those the receiver sends) each\n"
+    "interval, as NMEA lines or, for a TARGET ending in .gpx, as GPX track\n"
+    "points, until Ctrl-C, SIGTERM, SIGHUP or the duration. Every set is on the\n"
+    "disk before the next; an old TARGET is replaced at the first set.\n";
 inline constexpr OptionEntry kLogOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default as for download)"},
+    {"gpsd", 0, "", "from gpsd at the operand HOST[:PORT] (default localhost:2947)"},
+    {"device", 0, "PATH", "with --gpsd: the one of gpsd's receivers to log"},
     {"interval", 0, "SECONDS", "2 5 10 20 30 60 120 300 or 600 (default 2)"},
     {"duration", 0, "SECONDS", "end after this long (default: until a signal)"},
-    {"output", 'o', "TARGET", "the file to write"},
+    {"output", 'o', "TARGET", "the file to write; strftime fields (%F) make one a UTC day"},
+    {"append", 0, "", "add to TARGET instead of replacing it"},
+    {"split", 0, "daily", "a new file at each UTC midnight, -%F before the extension"},
     {"quiet", 'q', "", "no progress line"},
     {"help", 'h', "", "this text"},
 };
@@ -105,5 +112,7 @@ inline constexpr std::string_view kTransmissionError =
 inline constexpr std::string_view kUploadAborted = "upload aborted";
 inline constexpr std::string_view kHungUp = "the serial line has hung up";
 inline constexpr std::string_view kGpsGone = "the GPS has gone";  // + sets saved
+inline constexpr std::string_view kGpsdGone = "gpsd gone: ";      // + N sets saved
+inline constexpr std::string_view kOldLogKept = "no set saved, the old file kept";
 
 }  // namespace plotkeep::cli::text

@@ -202,9 +202,12 @@ FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
     finalPath_ = followLinks(name);
     const std::string directory = directoryOf(finalPath_);
     removeAbandonedTemporaries(directory);
-    if (mode == WriteMode::direct) {
+    if (mode == WriteMode::direct || mode == WriteMode::append) {
+        // Not O_APPEND: a log rewrites its own last bytes (the closing tags
+        // of GPX) at their place.
+        const int keep = mode == WriteMode::append ? 0 : O_TRUNC;
         fd_ = ::open(finalPath_.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                     O_WRONLY | O_CREAT | keep | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd_ < 0) fail(errno, name);
         clearNonBlocking(fd_);
         return;

@@ -25,14 +25,16 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc > 1) return shell::runGuarded([&] { return cli::runCommandLine(argc, argv); }, std::cerr);
+    if (argc > 1)
+        return shell::runGuarded([&] { return cli::runCommandLine(argc, argv); }, std::cerr);
     return shell::runGuarded(
         [] {
             try {
                 platform::TerminalConsole console;
                 platform::TermiosSerialPorts ports;
                 platform::SteadyClock clock;
-                platform::Devices devices{console, ports, clock};
+                platform::GpsdSockets gpsd;
+                platform::Devices devices{console, ports, clock, &gpsd};
                 shell::runProgram(devices);
             } catch (const platform::TerminalUnavailable& error) {
                 std::cerr << "plotkeep: " << error.what() << '\n';

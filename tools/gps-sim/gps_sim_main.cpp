@@ -82,6 +82,7 @@ constexpr std::string_view kUsage =
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
     "                      $GPRMC to the next each second\n"
     "  --piece BYTES       bytes handed over at once (default 1: a UART without FIFO)\n"
+    "  --speed N           N times faster than real time (default 1), bytes and bursts\n"
     "  --grmn-frames       a receiver left in GRMN mode that talks unasked: a\n"
     "                      Garmin position frame a second instead of the sentences\n";
 
@@ -164,7 +165,7 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         }
         std::optional<unsigned long> value = numberOf(text);
         if (!value) return given + ": not a number";
-        if (option == "--seconds" || option == "--piece")
+        if (option == "--seconds" || option == "--piece" || option == "--speed")
             nmeaOption = option;
         else if (option != "--baud")
             garminOption = option;
@@ -174,6 +175,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             args.nmea.seconds = static_cast<int>(*value);
         else if (option == "--piece" && *value >= 1 && *value <= 4096)
             args.nmea.pace.piece = *value;
+        else if (option == "--speed" && *value >= 1 && *value <= 1000)
+            args.nmea.pace.speed = static_cast<int>(*value);
         else if (option == "--product" && (*value == 41 || *value == 13))
             args.receiver.productId = static_cast<std::uint16_t>(*value), product = true;
         else if (option == "--software" && *value >= 1 && *value <= 65535)
