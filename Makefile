@@ -56,7 +56,7 @@ fuzz-build:
 	    -DPLOTKEEP_FUZZ=ON -DPLOTKEEP_TESTS=OFF -DPLOTKEEP_BENCH=OFF -DPLOTKEEP_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS, all at once.
+# Every fuzz target for FUZZ_SECONDS, no more at once than there are cores.
 fuzz: fuzz-build
 	tests/fuzz/run $(FUZZ_SECONDS) build-fuzz
 

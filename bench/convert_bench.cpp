@@ -71,14 +71,17 @@ const Converter kConverters[] = {
 // with a FileError.
 int runGpxConversion(const std::string& name, const std::string& source,
                      const std::string& target) {
-    plotkeep::convert::GpxJob job;
-    job.source = source;
-    job.target = target;
+    const plotkeep::convert::ConversionFiles job{source, target};
+    struct Quiet : plotkeep::convert::ConversionReport {
+        void beforeRead(std::uint64_t) override {}
+        void started() override {}
+        void dot(long long) override {}
+    } report;
     try {
         if (name == "plk-gpx")
-            plotkeep::convert::convertPlkToGpx(job);
+            plotkeep::convert::convertPlkToGpx(job, report);
         else
-            plotkeep::convert::convertGpxToPlk(job);
+            plotkeep::convert::convertGpxToPlk(job, report);
     } catch (const plotkeep::platform::FileError& error) {
         if (name == "gpx-plk-refused") return 0;
         std::fprintf(stderr, "%s\n", error.what());

@@ -33,7 +33,7 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"convert", text::kConvertSynopsis, text::kConvertAbout, text::kConvertOptions, convertCommand},
+    {"convert", text::kConvertSynopsis, convertAbout(), convertOptions(), convertCommand},
     {"download", text::kDownloadSynopsis, text::kDownloadAbout, text::kDownloadOptions,
      downloadCommand},
     {"upload", text::kUploadSynopsis, text::kUploadAbout, text::kUploadOptions, uploadCommand},
@@ -69,8 +69,14 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 // What a command prints as its output: standard output, whose failure (a
-// full disk, a closed pipe) is a failure of the command.
-int printOut(std::string_view bytes) {
+// full disk, a closed pipe, none at all) is a failure of the command.
+int printOut(std::string_view bytes, bool outputClosed) {
+    if (outputClosed) {
+        writeAll(STDERR_FILENO, std::string(text::kProgram) +
+                                    ": cannot write to standard output: " + std::strerror(EBADF) +
+                                    "\n");
+        return 1;
+    }
     while (!bytes.empty()) {
         ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
@@ -85,20 +91,21 @@ int printOut(std::string_view bytes) {
     return 0;
 }
 
-int dispatch(std::span<const std::string> args, const platform::Clock& clock) {
+int dispatch(std::span<const std::string> args, const platform::Clock& clock, bool outputClosed) {
     const std::string& first = args.front();
     if (first == "--help" || first == "-h") {
         if (args.size() > 1) throw UsageError(first + " takes nothing after it");
-        return printOut(usageText());
+        return printOut(usageText(), outputClosed);
     }
     if (first == "--version") {
         if (args.size() > 1) throw UsageError(first + " takes nothing after it");
-        return printOut(std::string(text::kProgram) + " " + std::string(kVersion) + "\n");
+        return printOut(std::string(text::kProgram) + " " + std::string(kVersion) + "\n",
+                        outputClosed);
     }
     for (const CommandEntry& command : kCommands) {
         if (command.name != first) continue;
         ParsedOptions options = parseOptions(command.name, command.options, args.subspan(1));
-        if (options.has("help")) return printOut(usageText(command));
+        if (options.has("help")) return printOut(usageText(command), outputClosed);
         bool quiet = options.has("quiet");
         platform::ProgressLine line(STDERR_FILENO, quiet, clock);
         Messages messages(command.name, line, quiet);
@@ -141,10 +148,7 @@ std::string portFailureText(const platform::PortUnavailable& failure) {
     std::string text = failure.what();
     switch (failure.problem) {
         case platform::PortProblem::noSuchPort:
-            // The missing name is worth telling only where it is not the
-            // one the system names already (a link to an unplugged adapter).
-            if (!text.starts_with(failure.path + ": "))
-                text += "; " + std::string(platform::kNoSuchPort) + failure.path;
+            text += "; " + std::string(platform::kNoSuchPort) + failure.path;
             break;
         case platform::PortProblem::noPermission:
             text += "; " + std::string(platform::kPortNoPermission);
@@ -201,13 +205,14 @@ long long positiveNumber(std::string_view command, std::string_view option, cons
 int runCommandLine(int argc, const char* const* argv) {
     // Run from cron or with its descriptors closed, the program must not
     // write a message into a file it opened in their place.
-    platform::occupyClosedStandardDescriptors();
+    const bool outputClosed = platform::occupyClosedStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     platform::SteadyClock clock;
     try {
-        return dispatch(args, clock);
+        return dispatch(args, clock, outputClosed);
     } catch (const UsageError& error) {
-        writeAll(STDERR_FILENO, std::string(text::kProgram) + ": " + error.what() + "\n");
+        writeAll(STDERR_FILENO, std::string(text::kProgram) + ": " +
+                                    platform::shownOnOneLine(error.what()) + "\n");
         return 2;
     } catch (const platform::Terminated& stop) {
         platform::endBySignal(stop.signal);

@@ -3,6 +3,7 @@
 // of the current directory, the serial port they name.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@
 namespace plotkeep::cli {
 
 // Standard error of one command: the progress line, and each message as
-// "plotkeep: COMMAND: text" on a line of its own.
+// "plotkeep: COMMAND: text" on a line of its own (control characters as
+// "?", as the progress line shows every text).
 class Messages {
 public:
     Messages(std::string_view command, platform::ProgressLine& line, bool quiet)
@@ -78,6 +80,10 @@ private:
 // the option otherwise.
 long long positiveNumber(std::string_view command, std::string_view option, const std::string& text,
                          long long most);
+
+// The convert command's usage and options, made from its table of pairs.
+std::string_view convertAbout();
+std::span<const OptionEntry> convertOptions();
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);

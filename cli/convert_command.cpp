@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -31,43 +33,153 @@ using convert::Conversion;
 
 constexpr std::string_view kCommand = "convert";
 
-// The formats by the extension of their files.
-constexpr std::string_view kFormats[] = {"plk", "trk", "wpt", "nme", "grm",
-                                         "hst", "map", "txt", "gpx"};
-constexpr std::string_view kSourceFormats[] = {"plk", "trk", "wpt", "nme", "grm", "gpx"};
-constexpr std::string_view kTargetFormats[] = {"trk", "nme", "hst", "map", "txt",
-                                               "plk", "wpt", "gpx"};
+// The formats by the extension of their files, with what the usage calls
+// them; the order of every list of formats.
+struct Format {
+    std::string_view extension;
+    std::string_view name;
+};
+constexpr Format kFormats[] = {
+    {"plk", "PLK track"}, {"trk", "PCX5 track"},   {"wpt", "PCX5 waypoints"},
+    {"nme", "NMEA"},      {"grm", "PCX5 map"},     {"hst", "APRS history"},
+    {"map", "APRS map"},  {"txt", "GARtrip text"}, {"gpx", "GPX 1.1"},
+};
 
-// Every pair the conversion menu offers, and those of GPX, which only the
-// command line reaches.
+// Every pair the command line converts: the conversion menu's, and those
+// of GPX, which only the command line reaches. Every list of formats and
+// pairs in the usage and the messages is made from this table, in its
+// order; rows of one source, or of one target, stand together.
 struct Pair {
     std::string_view from;
     std::string_view to;
-    Conversion conversion{};
-    convert::GpxSummary (*gpx)(const convert::GpxJob&) = nullptr;
+    Conversion conversion;
+    bool menu = false;       // the conversion menu offers it
     bool waypoints = false;  // takes --waypoints
+    bool routes = false;     // takes --routes
+    bool settings = false;   // takes the APRS settings (plotkeep.ini, --aprs-*)
+    bool symbols = false;    // writes the APRS symbols of the settings
 };
 constexpr Pair kPairs[] = {
-    {"plk", "trk", Conversion::plkToPcx5},
-    {"plk", "nme", Conversion::plkToNmea},
-    {"plk", "hst", Conversion::plkToAprs, nullptr, true},
-    {"trk", "hst", Conversion::pcx5ToAprs, nullptr, true},
-    {"trk", "nme", Conversion::pcx5ToNmea},
-    {"nme", "hst", Conversion::nmeaToAprs},
-    {"nme", "txt", Conversion::nmeaToGartrip},
-    {"grm", "map", Conversion::mapToAprs},
-    {"plk", "gpx", {}, convert::convertPlkToGpx, true},
-    {"trk", "gpx", {}, convert::convertPcx5TrackToGpx, true},
-    {"wpt", "gpx", {}, convert::convertPcx5WaypointsToGpx},
-    {"nme", "gpx", {}, convert::convertNmeaToGpx},
-    {"gpx", "plk", {}, convert::convertGpxToPlk},
-    {"gpx", "trk", {}, convert::convertGpxToPcx5Track},
-    {"gpx", "wpt", {}, convert::convertGpxToPcx5Waypoints},
-    {"gpx", "nme", {}, convert::convertGpxToNmea},
+    {"plk", "trk", Conversion::plkToPcx5, true},
+    {"plk", "nme", Conversion::plkToNmea, true},
+    {"plk", "hst", Conversion::plkToAprs, true, true, false, true, true},
+    {"trk", "hst", Conversion::pcx5ToAprs, true, true, false, true, true},
+    {"trk", "nme", Conversion::pcx5ToNmea, true},
+    {"nme", "hst", Conversion::nmeaToAprs, true, false, false, true, true},
+    {"nme", "txt", Conversion::nmeaToGartrip, true},
+    {"grm", "map", Conversion::mapToAprs, true, false, false, true},
+    {"plk", "gpx", Conversion::plkToGpx, false, true},
+    {"trk", "gpx", Conversion::pcx5TrackToGpx, false, true},
+    {"wpt", "gpx", Conversion::pcx5WaypointsToGpx},
+    {"nme", "gpx", Conversion::nmeaToGpx},
+    {"gpx", "plk", Conversion::gpxToPlk},
+    {"gpx", "trk", Conversion::gpxToPcx5Track},
+    {"gpx", "wpt", Conversion::gpxToPcx5Waypoints, false, false, true},
+    {"gpx", "nme", Conversion::gpxToNmea},
 };
 
-bool usesSettings(const Pair& pair) {
-    return pair.gpx == nullptr && (pair.to == "hst" || pair.to == "map");
+// The extensions of the formats for which take holds, in kFormats' order.
+template <typename Take>
+std::vector<std::string_view> formatsWhere(Take&& take) {
+    std::vector<std::string_view> extensions;
+    for (const Format& format : kFormats)
+        if (std::any_of(std::begin(kPairs), std::end(kPairs),
+                        [&](const Pair& pair) { return take(pair, format.extension); }))
+            extensions.push_back(format.extension);
+    return extensions;
+}
+
+std::vector<std::string_view> sourceFormats() {
+    return formatsWhere(
+        [](const Pair& pair, std::string_view format) { return pair.from == format; });
+}
+
+std::vector<std::string_view> targetFormats() {
+    return formatsWhere(
+        [](const Pair& pair, std::string_view format) { return pair.to == format; });
+}
+
+// "a", "a or b", "a, b or c"; with a separator of its own ("a|b|c") when
+// one is given.
+std::string spoken(const std::vector<std::string_view>& words, std::string_view separator = "") {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += !separator.empty() ? separator : i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+// The pairs said in groups: rows that follow each other with one source
+// are "plk to trk, nme or hst", with one target "plk, trk, wpt or nme to
+// gpx". Only the menu's pairs, or only the others.
+std::vector<std::string> pairGroups(bool menu) {
+    std::vector<const Pair*> rows;
+    for (const Pair& pair : kPairs)
+        if (pair.menu == menu) rows.push_back(&pair);
+    std::vector<std::string> groups;
+    for (std::size_t i = 0; i < rows.size();) {
+        const bool oneSource = i + 1 < rows.size() && rows[i + 1]->from == rows[i]->from;
+        const bool oneTarget = !oneSource && i + 1 < rows.size() && rows[i + 1]->to == rows[i]->to;
+        std::vector<std::string_view> words;
+        std::size_t k = i;
+        for (; k < rows.size(); ++k) {
+            if (oneSource ? rows[k]->from != rows[i]->from
+                          : oneTarget && rows[k]->to != rows[i]->to)
+                break;
+            words.push_back(oneTarget ? rows[k]->from : rows[k]->to);
+            if (!oneSource && !oneTarget) break;
+        }
+        if (!oneSource && !oneTarget) k = i + 1;
+        groups.push_back(oneTarget ? spoken(words) + " to " + std::string(rows[i]->to)
+                                   : std::string(rows[i]->from) + " to " + spoken(words));
+        i = k;
+    }
+    return groups;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : std::string(between)) + part;
+    return text;
+}
+
+// "plk to trk, nme or hst; ...; gpx to plk, trk, wpt or nme"
+std::string pairsText() {
+    std::vector<std::string> groups = pairGroups(true);
+    std::vector<std::string> others = pairGroups(false);
+    groups.insert(groups.end(), others.begin(), others.end());
+    return joined(groups, "; ");
+}
+
+// The sources and targets of the pairs for which take holds: "plk or trk to
+// hst or gpx".
+template <typename Take>
+std::string pairsWhereText(Take&& take) {
+    std::vector<std::string_view> from =
+        formatsWhere([&](const Pair& pair, std::string_view format) {
+            return take(pair) && pair.from == format;
+        });
+    std::vector<std::string_view> to = formatsWhere(
+        [&](const Pair& pair, std::string_view format) { return take(pair) && pair.to == format; });
+    return spoken(from) + " to " + spoken(to);
+}
+
+// A paragraph wrapped at blanks into lines of at most 76 columns.
+std::string wrapped(std::string_view text) {
+    constexpr std::size_t kWidth = 76;
+    std::string lines;
+    while (!text.empty()) {
+        std::size_t cut = text.size();
+        if (cut > kWidth) {
+            cut = text.rfind(' ', kWidth);
+            if (cut == std::string_view::npos || cut == 0) cut = kWidth;
+        }
+        lines += std::string(text.substr(0, cut)) + "\n";
+        text.remove_prefix(cut);
+        while (text.starts_with(' ')) text.remove_prefix(1);
+    }
+    return lines;
 }
 
 bool isOneOf(std::string_view value, std::span<const std::string_view> values) {
@@ -95,7 +207,9 @@ std::string formatOfName(const std::string& path) {
     std::string stem = stemOf(name);
     if (stem.size() == name.size()) return {};
     std::string extension = lowered(std::string_view(name).substr(stem.size() + 1));
-    return isOneOf(extension, kFormats) ? extension : std::string();
+    for (const Format& format : kFormats)
+        if (format.extension == extension) return extension;
+    return {};
 }
 
 const Pair* pairOf(std::string_view from, std::string_view to) {
@@ -143,14 +257,14 @@ std::vector<Job> jobsOf(const ParsedOptions& options) {
     std::string from;
     if (const std::string* value = options.value("from")) {
         from = lowered(*value);
-        if (!isOneOf(from, kSourceFormats))
-            usage("--from takes plk, trk, wpt, nme, grm or gpx, not '" + *value + "'");
+        if (!isOneOf(from, sourceFormats()))
+            usage("--from takes " + spoken(sourceFormats()) + ", not '" + *value + "'");
     }
     std::string to;
     if (const std::string* value = options.value("to")) {
         to = lowered(*value);
-        if (!isOneOf(to, kTargetFormats))
-            usage("--to takes trk, nme, hst, map, txt, plk, wpt or gpx, not '" + *value + "'");
+        if (!isOneOf(to, targetFormats()))
+            usage("--to takes " + spoken(targetFormats()) + ", not '" + *value + "'");
     }
 
     // -o: the target of one source, or the directory of the targets.
@@ -176,13 +290,19 @@ std::vector<Job> jobsOf(const ParsedOptions& options) {
         if (kind.empty()) usage("cannot tell the format of " + source + " from its name: give --from");
         const Pair* pair = pairOf(kind, to);
         if (pair == nullptr)
-            usage("no conversion from " + kind + " to " + to + " (" + source + "); " +
-                  std::string(text::kPairs));
+            usage("no conversion from " + kind + " to " + to + " (" + source +
+                  "); the conversions are " + pairsText());
         if (waypoints != nullptr && !pair->waypoints)
-            usage("--waypoints goes with plk or trk to hst or gpx, not " + kind + " to " + to);
-        if (options.has("routes") && pair->to != "wpt")
-            usage("--routes goes with gpx to wpt, not " + kind + " to " + to);
-        Job job{pair, {source, {}, waypoints != nullptr ? *waypoints : std::string()}};
+            usage("--waypoints goes with " +
+                  pairsWhereText([](const Pair& row) { return row.waypoints; }) + ", not " + kind +
+                  " to " + to);
+        if (options.has("routes") && !pair->routes)
+            usage("--routes goes with " +
+                  pairsWhereText([](const Pair& row) { return row.routes; }) + ", not " + kind +
+                  " to " + to);
+        Job job{
+            pair,
+            {source, {}, waypoints != nullptr ? *waypoints : std::string(), options.has("routes")}};
         if (output != nullptr && !intoDirectory) {
             job.files.target = *output;
         } else {
@@ -264,7 +384,9 @@ private:
 // is read in pieces of the input buffer's size.
 class JobReport : public convert::ConversionReport {
 public:
-    JobReport(Shared& shared, const std::string& source) : shared_(shared), source_(source) {
+    JobReport(Shared& shared, const convert::ConversionFiles& files)
+        : shared_(shared), source_(files.source), target_(files.target) {
+        const std::string& source = files.source;
         struct stat info {};
         if (shared_.showing() && ::stat(source.c_str(), &info) == 0) size_ = info.st_size;
     }
@@ -281,6 +403,9 @@ public:
         records_ = records;
         show();
     }
+    void notice(const std::string& change) override {
+        shared_.messages().notice(target_ + ": " + change);
+    }
 
 private:
     static constexpr std::uint64_t kReadPiece = platform::OutputFile::kBufferSize;
@@ -295,6 +420,7 @@ private:
 
     Shared& shared_;
     const std::string& source_;
+    const std::string& target_;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
     long long records_ = 0;
@@ -312,35 +438,11 @@ std::string failureText(const platform::FileError& failure, const Job& job) {
     return std::string(what) + " (" + files.source + ")";
 }
 
-// A GPX conversion, told as the others are: its notices, and what it
-// left out.
-bool runGpxJob(const Job& job, bool routes, JobReport& report, Shared& shared) {
-    Messages& messages = shared.messages();
-    convert::GpxJob gpx;
-    gpx.source = job.files.source;
-    gpx.target = job.files.target;
-    gpx.waypoints = job.files.waypoints;
-    gpx.routes = routes;
-    gpx.betweenReads = [&] { report.beforeRead(0); };
-    gpx.notice = [&](const std::string& text) { messages.notice(job.files.target + ": " + text); };
-    gpx.progress = [&](long long points) { report.dot(points); };
-    convert::GpxSummary summary = job.pair->gpx(gpx);
-    shared.jobDone();
-    if (summary.noPositionSentence) {
-        messages.failure(job.files.source + ": " + std::string(text::kNoPositionSentence));
-        return false;
-    }
-    for (const std::string& line : convert::summaryLines(summary))
-        messages.notice(job.files.target + ": " + line);
-    return true;
-}
-
 // Runs one job; false when it failed (and said why).
-bool runJob(const Job& job, bool routes, const formats::Settings& settings, Shared& shared) {
+bool runJob(const Job& job, const formats::Settings& settings, Shared& shared) {
     Messages& messages = shared.messages();
-    JobReport report(shared, job.files.source);
+    JobReport report(shared, job.files);
     try {
-        if (job.pair->gpx != nullptr) return runGpxJob(job, routes, report, shared);
         convert::ConversionResult result =
             convert::runConversion(job.pair->conversion, job.files, settings, report);
         shared.jobDone();
@@ -357,6 +459,8 @@ bool runJob(const Job& job, bool routes, const formats::Settings& settings, Shar
             case convert::ConversionEnding::complete:
                 break;
         }
+        for (const std::string& line : convert::summaryLines(result))
+            messages.notice(job.files.target + ": " + line);
         if (!result.note.empty())
             messages.notice(job.files.target + ": " + std::string(text::kAddToMaplist) +
                             result.note + std::string(text::kAddToMaplistEnd));
@@ -371,8 +475,8 @@ bool runJob(const Job& job, bool routes, const formats::Settings& settings, Shar
 // Runs the jobs, parallel of them at once, each on a thread of its own
 // (the calling thread is one of them). A signal ends all of them; a fault
 // of the program stops the others from starting more and is thrown again.
-bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, bool routes,
-             const formats::Settings& settings, Shared& shared) {
+bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, const formats::Settings& settings,
+             Shared& shared) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> allDone{true};
     std::exception_ptr fault;
@@ -382,7 +486,7 @@ bool runJobs(const std::vector<Job>& jobs, std::size_t parallel, bool routes,
             std::size_t i = next++;
             if (i >= jobs.size()) return;
             try {
-                if (!runJob(jobs[i], routes, settings, shared)) allDone = false;
+                if (!runJob(jobs[i], settings, shared)) allDone = false;
             } catch (const platform::Terminated&) {
                 return;
             } catch (...) {
@@ -416,14 +520,24 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     parallel = std::min(parallel, jobs.size());
 
     formats::Settings settings = formats::defaultSettings();
-    bool needsSettings = std::any_of(jobs.begin(), jobs.end(),
-                                     [](const Job& job) { return usesSettings(*job.pair); });
     std::string track = symbolOption(options, "aprs-track-char", "");
     std::string waypoint = symbolOption(options, "aprs-waypoint-char", "");
     std::string range = rangeOption(options, "");
+    // plotkeep.ini is read only for a value the options leave to it.
+    bool needsSettings = (track.empty() || waypoint.empty() || range.empty()) &&
+                         std::any_of(jobs.begin(), jobs.end(),
+                                     [](const Job& job) { return job.pair->settings; });
     if (needsSettings) {
         try {
             settings = settingsHere();
+            // The file's symbols as the options' are: one character. One
+            // that an option replaces does not count.
+            formats::Settings read = settings;
+            if (!track.empty()) read.aprs1.clear();
+            if (!waypoint.empty()) read.aprs2.clear();
+            if (std::any_of(jobs.begin(), jobs.end(),
+                            [](const Job& job) { return job.pair->symbols; }))
+                formats::refuseLongAprsSymbols(read);
         } catch (const platform::FileError& failure) {
             messages.failure(failure.what());
             return 1;
@@ -433,13 +547,65 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     if (!waypoint.empty()) settings.aprs2 = waypoint;
     if (!range.empty()) settings.wprng = range;
 
+    // -o DIR/ names a directory: one that is not there yet is made, the
+    // last part only (as mkdir makes it), once for all the sources.
+    if (const std::string* output = options.value("output");
+        output != nullptr && output->ends_with('/')) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*output, error)) {
+            if (::mkdir(output->c_str(), 0777) != 0) {
+                messages.failure(*output + ": " + std::strerror(errno));
+                return 1;
+            }
+            messages.notice(*output + ": directory created");
+        }
+    }
+
     // The signals are blocked before any thread starts, so that every
     // thread leaves them to the watch.
     platform::SignalWatch signals;
     Shared shared(signals, messages, jobs.size());
-    bool done = runJobs(jobs, parallel, options.has("routes"), settings, shared);
+    bool done = runJobs(jobs, parallel, settings, shared);
     messages.line().clear();
     return done ? 0 : 1;
+}
+
+std::string_view convertAbout() {
+    static const std::string about = [] {
+        std::string formats;
+        for (const Format& format : kFormats)
+            formats += (formats.empty() ? "(" : ", ") + std::string(format.extension) + " " +
+                       std::string(format.name);
+        return std::string(text::kConvertAboutHead) + "  " + joined(pairGroups(true), ";  ") +
+               ";\n  " + joined(pairGroups(false), ";  ") + "\n" +
+               wrapped(formats + "). " + std::string(text::kConvertAboutTail));
+    }();
+    return about;
+}
+
+std::span<const OptionEntry> convertOptions() {
+    static const std::string from = spoken(sourceFormats(), "|");
+    static const std::string to = spoken(targetFormats(), "|");
+    static const std::string routes =
+        pairsWhereText([](const Pair& pair) { return pair.routes; }) + ": the route points as well";
+    static const OptionEntry options[] = {
+        {"from", 0, from, "the sources' format (default: each name's extension)"},
+        {"to", 0, to, "the target's format (default: TARGET's extension)"},
+        {"output", 'o', "TARGET", "the target file, or the directory of the targets"},
+        {"waypoints", 0, "FILE",
+         "the PCX5 waypoint file combined into an APRS history\n"
+         "or put before a track's GPX"},
+        {"routes", 0, "", routes},
+        {"aprs-track-char", 0, "C", "APRS symbol of track points (default: plotkeep.ini, else /)"},
+        {"aprs-waypoint-char", 0, "C", "APRS symbol of waypoints (default: plotkeep.ini, else \\)"},
+        {"aprs-range", 0, "N",
+         "range of an APRS map's labels: 1 2 4 8 16 32 64\n"
+         "(default: plotkeep.ini, else 8)"},
+        {"jobs", 'j', "N", "convert N sources at once (default: the machine's cores)"},
+        {"quiet", 'q', "", "no progress line and no notices"},
+        {"help", 'h', "", "this text"},
+    };
+    return options;
 }
 
 }  // namespace plotkeep::cli

@@ -39,7 +39,7 @@ gps::DownloadChoice choiceOf(const std::string& kind, const std::string& target)
 
 // The points a GPX target left out, in the words of the conversions.
 void tellLeftOut(const gps::DownloadEnding& ending, const std::string& target, Messages& messages) {
-    convert::GpxSummary summary;
+    convert::ConversionResult summary;
     summary.leftOut = ending.leftOut;
     for (const std::string& line : convert::summaryLines(summary))
         messages.notice(target + ": " + line);
@@ -107,9 +107,14 @@ std::string causeText(const gps::DownloadEnding& ending, gps::DownloadChoice cho
 
 int downloadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
-    if (operands.size() != 1)
+    if (operands.empty())
         throw UsageError(std::string(kCommand) +
                          ": say waypoints, track or routes (see plotkeep download --help)");
+    if (operands.size() > 1)
+        throw UsageError(std::string(kCommand) + ": one kind only, not also " + operands[1]);
+    if (operands[0] != "waypoints" && operands[0] != "track" && operands[0] != "routes")
+        throw UsageError(std::string(kCommand) + ": waypoints, track or routes, not '" +
+                         operands[0] + "'");
     const std::string* target = options.value("output");
     if (operands[0] == "routes") {
         if (target == nullptr || target->empty())

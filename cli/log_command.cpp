@@ -9,6 +9,7 @@
 #include "cli/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/gpsd_source.h"
 #include "platform/open_port.h"
 #include "platform/plain_console.h"
 #include "platform/termios_serial_port.h"
@@ -52,9 +53,15 @@ private:
 }  // namespace
 
 int logCommand(const ParsedOptions& options, Messages& messages) {
-    if (!options.operands().empty())
-        throw UsageError(std::string(kCommand) + ": takes no " + options.operands()[0] +
-                         " (see plotkeep log --help)");
+    const bool fromGpsd = options.has("gpsd");
+    // gpsd's address is the one operand --gpsd takes.
+    if (options.operands().size() > (fromGpsd ? 1u : 0u))
+        throw UsageError(std::string(kCommand) + ": takes no " +
+                         options.operands()[fromGpsd ? 1 : 0] + " (see plotkeep log --help)");
+    if (fromGpsd && options.has("port"))
+        throw UsageError(std::string(kCommand) + ": --port and --gpsd name two sources");
+    if (!fromGpsd && options.has("device"))
+        throw UsageError(std::string(kCommand) + ": --device names one of gpsd's receivers");
     const std::string* target = options.value("output");
     if (target == nullptr || target->empty())
         throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
@@ -73,39 +80,85 @@ int logCommand(const ParsedOptions& options, Messages& messages) {
     std::optional<long long> duration;
     if (const std::string* value = options.value("duration"))
         duration = positiveNumber(kCommand, "duration", *value, 100LL * 365 * 24 * 3600);
+    tracklog::LogFileOptions fileOptions;
+    fileOptions.append = options.has("append");
+    fileOptions.interval = interval;
+    if (const std::string* value = options.value("split")) {
+        if (*value != "daily")
+            throw UsageError(std::string(kCommand) + ": --split takes daily, not '" + *value + "'");
+        fileOptions.splitDaily = true;
+    }
+    platform::GpsdAddress gpsd;
+    if (fromGpsd && !options.operands().empty()) {
+        std::optional<platform::GpsdAddress> given =
+            platform::GpsdAddress::parse(options.operands()[0]);
+        if (!given)
+            throw UsageError(std::string(kCommand) + ": --gpsd takes HOST[:PORT], not '" +
+                             options.operands()[0] + "'");
+        gpsd = *given;
+    }
+    if (const std::string* device = options.value("device")) gpsd.device = *device;
 
     platform::PlainConsole console;
     std::string path;
-    std::unique_ptr<platform::SerialPort> port =
-        openReceiverPort(options, messages, path, platform::LinkConfig::textLink);
-    if (!port) return 1;
+    std::unique_ptr<platform::SerialPort> port;
+    platform::GpsdSockets sockets;
+    if (fromGpsd) {
+        path = gpsd.text();
+        try {
+            port = sockets.connect(gpsd);
+        } catch (const platform::PortUnavailable& failure) {
+            messages.failure(failure.what());
+            return 1;
+        }
+    } else {
+        port = openReceiverPort(options, messages, path, platform::LinkConfig::textLink);
+        if (!port) return 1;
+    }
 
     platform::TermiosSerialPorts ports;
     platform::SteadyClock clock;
     platform::Devices devices{console, ports, clock};
     ProgressReport report(messages, path);
     tracklog::LogEnding ending = tracklog::LogEnding::stopped;
+    bool kept = false;
     try {
-        // Straight to its name, as in the menu: every set written stays.
         platform::refuseTheOpenPort(*port, *target);
-        platform::OutputFile file(*target, platform::WriteMode::direct);
+        tracklog::LogFile file(*target, fileOptions);
         if (duration) console.endAfter(std::chrono::seconds(*duration));
         try {
-            ending = tracklog::recordLog(devices, *port, file, interval, report);
+            ending =
+                tracklog::recordLog(devices, *port, file, interval, report,
+                                    fromGpsd ? tracklog::gpsdWords() : tracklog::serialWords());
         } catch (const platform::Terminated&) {
             // The way a log is ended here; it stopped between two sets.
         } catch (const platform::TimeLimitReached&) {
+        } catch (const platform::PortUnavailable& failure) {
+            // gpsd refused the connection once it was under way.
+            port.reset();
+            file.discard();
+            messages.line().clear();
+            messages.failure(failure.what());
+            return 1;
         }
         port.reset();
         file.close();
+        kept = file.keptOldFile();
     } catch (const platform::FileError& failure) {
         messages.failure(failure.what());
         return 1;
     }
     messages.line().clear();
     if (ending == tracklog::LogEnding::hungUp) {
-        messages.failure(path + ": " + std::string(text::kGpsGone) + ", " +
-                         std::to_string(report.sets()) + " sets saved");
+        messages.failure(
+            path + ": " +
+            (fromGpsd ? std::string(text::kGpsdGone) + std::to_string(report.sets())
+                      : std::string(text::kGpsGone) + ", " + std::to_string(report.sets())) +
+            " sets saved");
+        return 1;
+    }
+    if (kept) {
+        messages.failure(*target + ": " + std::string(text::kOldLogKept));
         return 1;
     }
     return 0;

@@ -18,6 +18,15 @@ const OptionEntry* findLetter(std::span<const OptionEntry> table, char letter) {
     return nullptr;
 }
 
+// Whether arg is an option of the table, as "-o", "-ofile", "--output" or
+// "--output=x"; "-" and "--" are not.
+bool isOption(std::span<const OptionEntry> table, std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    if (arg.starts_with("--"))
+        return arg.size() > 2 && findLong(table, arg.substr(2, arg.find('=') - 2)) != nullptr;
+    return findLetter(table, arg[1]) != nullptr;
+}
+
 [[noreturn]] void unknown(std::string_view command, std::string_view option) {
     throw UsageError(std::string(command) + ": unknown option " + std::string(option) +
                      " (see plotkeep " + std::string(command) + " --help)");
@@ -61,15 +70,22 @@ ParsedOptions parseOptions(std::string_view command, std::span<const OptionEntry
         }
         if (entry == nullptr) unknown(command, shown);
         std::string value;
+        auto needsValue = [&] {
+            return UsageError(std::string(command) + ": " + shown + " needs " +
+                              std::string(entry->value));
+        };
         if (entry->value.empty()) {
             if (attached) throw UsageError(std::string(command) + ": " + shown + " takes no value");
         } else if (attached) {
+            // "--port=" names nothing, as a missing value does.
+            if (attached->empty()) throw needsValue();
             value = *attached;
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() && !isOption(table, args[i + 1])) {
             value = args[++i];
         } else {
-            throw UsageError(std::string(command) + ": " + shown + " needs " +
-                             std::string(entry->value));
+            // "--port -o x.gpx": the option that follows is not the value
+            // (one that is meant so is given as "--port=-o").
+            throw needsValue();
         }
         parsed.given_.emplace_back(entry->name, std::move(value));
     }

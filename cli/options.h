@@ -4,8 +4,10 @@
 //
 // Options may stand before, between and after the operands; a value follows
 // its option as the next argument or after "=" ("--to hst", "--to=hst") or,
-// for a one-letter option, directly ("-j4"). "--" ends the options. A lone
-// "-" is an operand like any other name.
+// for a one-letter option, directly ("-j4"); a next argument that is an
+// option of the command is not taken as a value, and an empty value after
+// "=" is none. "--" ends the options. A lone "-" is an operand like any
+// other name.
 
 #include <span>
 #include <stdexcept>

@@ -71,15 +71,15 @@ int portsCommand(const ParsedOptions& options, Messages& messages) {
     out += platform::garminUsbLines(devices, platform::garminUsbPresent());
     out += "\n" + comLine(platform::PortChoice::com1, "COM1") + "\n" +
            comLine(platform::PortChoice::com2, "COM2") + "\n";
+    // The list stands without plotkeep.ini; only the line of its port
+    // choice needs it, and an unreadable one is told in its place.
     try {
         formats::Settings settings = settingsHere();
-        out += std::string("download and log use ") +
-               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2"
-                                                                                    : "COM1") +
+        out += std::string("download, upload and log use ") +
+               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2" : "COM1") +
                " unless --port names another\n";
     } catch (const platform::FileError& failure) {
-        messages.failure(failure.what());
-        return 1;
+        messages.notice(failure.what());
     }
     for (std::string_view rest = out; !rest.empty();) {
         ssize_t put = ::write(STDOUT_FILENO, rest.data(), rest.size());

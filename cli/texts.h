@@ -24,35 +24,17 @@ inline constexpr std::string_view kDownloadSynopsis =
     "plotkeep download waypoints|track|routes [OPTIONS] -o TARGET";
 inline constexpr std::string_view kUploadSynopsis =
     "plotkeep upload waypoints|routes|track [OPTIONS] FILE";
-inline constexpr std::string_view kLogSynopsis = "plotkeep log [OPTIONS] -o TARGET.nme";
+inline constexpr std::string_view kLogSynopsis =
+    "plotkeep log [OPTIONS] [--gpsd [HOST[:PORT]]] -o TARGET.nme";
 inline constexpr std::string_view kPortsSynopsis = "plotkeep ports";
 
-inline constexpr std::string_view kConvertAbout =
-    "Converts each SOURCE as the conversion menu does, into the format of --to:\n"
-    "  plk to trk, nme or hst;  trk to hst or nme;  nme to hst or txt;  grm to map;\n"
-    "  plk, trk, wpt or nme to gpx;  gpx to plk, trk, wpt or nme\n"
-    "(plk PLK track, trk PCX5 track, wpt PCX5 waypoints, nme NMEA, grm PCX5 map,\n"
-    "hst APRS history, map APRS map, txt GARtrip text, gpx GPX 1.1). Each SOURCE\n"
-    "becomes its name without its extension, plus the target's, beside it or in\n"
-    "the directory -o names; one SOURCE may be given its TARGET.\n";
-inline constexpr OptionEntry kConvertOptions[] = {
-    {"from", 0, "plk|trk|wpt|nme|grm|gpx", "the sources' format (default: each name's extension)"},
-    {"to", 0, "trk|nme|hst|map|txt|plk|wpt|gpx",
-     "the target's format (default: TARGET's extension)"},
-    {"output", 'o', "TARGET", "the target file, or the directory of the targets"},
-    {"waypoints", 0, "FILE",
-     "the PCX5 waypoint file combined into an APRS history\n"
-     "or put before a track's GPX"},
-    {"routes", 0, "", "gpx to wpt: the route points as well"},
-    {"aprs-track-char", 0, "C", "APRS symbol of track points (default: plotkeep.ini, else /)"},
-    {"aprs-waypoint-char", 0, "C", "APRS symbol of waypoints (default: plotkeep.ini, else \\)"},
-    {"aprs-range", 0, "N",
-     "range of an APRS map's labels: 1 2 4 8 16 32 64\n"
-     "(default: plotkeep.ini, else 8)"},
-    {"jobs", 'j', "N", "convert N sources at once (default: the machine's cores)"},
-    {"quiet", 'q', "", "no progress line and no notices"},
-    {"help", 'h', "", "this text"},
-};
+// The convert command's usage is made from its table of pairs
+// (convert_command.cpp): the pairs, the formats' names, then this.
+inline constexpr std::string_view kConvertAboutHead =
+    "Converts each SOURCE as the conversion menu does, into the format of --to:\n";
+inline constexpr std::string_view kConvertAboutTail =
+    "Each SOURCE becomes its name without its extension, plus the target's, beside it "
+    "or in the directory -o names; one SOURCE may be given its TARGET.";
 
 inline constexpr std::string_view kDownloadAbout =
     "Downloads the receiver's waypoints or its track log over the Garmin protocol\n"
@@ -83,14 +65,20 @@ inline constexpr OptionEntry kUploadOptions[] = {
 };
 
 inline constexpr std::string_view kLogAbout =
-    "Records the receiver's NMEA sentences at 4800 baud: a set of the latest\n"
-    "$GPRMC, $GPGLL and $PGRMZ each interval, appended as they come, until\n"
-    "Ctrl-C, SIGTERM, SIGHUP or the duration; every whole set stays.\n";
+    "Records the receiver's NMEA sentences at 4800 baud, or from gpsd: a set of\n"
+    "the latest $GPRMC, $GPGLL and $PGRMZ (those the receiver sends) each\n"
+    "interval, as NMEA lines or, for a TARGET ending in .gpx, as GPX track\n"
+    "points, until Ctrl-C, SIGTERM, SIGHUP or the duration. Every set is on the\n"
+    "disk before the next; an old TARGET is replaced at the first set.\n";
 inline constexpr OptionEntry kLogOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default as for download)"},
+    {"gpsd", 0, "", "from gpsd at the operand HOST[:PORT] (default localhost:2947)"},
+    {"device", 0, "PATH", "with --gpsd: the one of gpsd's receivers to log"},
     {"interval", 0, "SECONDS", "2 5 10 20 30 60 120 300 or 600 (default 2)"},
     {"duration", 0, "SECONDS", "end after this long (default: until a signal)"},
-    {"output", 'o', "TARGET", "the file to write"},
+    {"output", 'o', "TARGET", "the file to write; strftime fields (%F) make one a UTC day"},
+    {"append", 0, "", "add to TARGET instead of replacing it"},
+    {"split", 0, "daily", "a new file at each UTC midnight, -%F before the extension"},
     {"quiet", 'q', "", "no progress line"},
     {"help", 'h', "", "this text"},
 };
@@ -108,9 +96,6 @@ inline constexpr std::string_view kUsageTail =
 // Usage errors.
 inline constexpr std::string_view kUnknownCommand = "unknown command ";  // + name
 inline constexpr std::string_view kSeeHelp = " (see plotkeep --help)";
-inline constexpr std::string_view kPairs =
-    "the conversions are plk to trk, nme or hst; trk to hst or nme; nme to hst or txt; "
-    "grm to map; plk, trk, wpt or nme to gpx; gpx to plk, trk, wpt or nme";
 
 // Closing words of the jobs.
 inline constexpr std::string_view kNoPositionSentence = "no $GPRMC or $GPGLL sentence found";
@@ -126,5 +111,7 @@ inline constexpr std::string_view kImproperRecords =
 inline constexpr std::string_view kAborted = "download aborted";
 inline constexpr std::string_view kUploadAborted = "upload aborted";
 inline constexpr std::string_view kGpsGone = "the GPS has gone";  // + sets saved
+inline constexpr std::string_view kGpsdGone = "gpsd gone: ";      // + N sets saved
+inline constexpr std::string_view kOldLogKept = "no set saved, the old file kept";
 
 }  // namespace plotkeep::cli::text

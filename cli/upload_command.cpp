@@ -12,7 +12,7 @@
 #include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/plain_console.h"
-#include "platform/terminal_console.h"
+#include "platform/signal_watch.h"
 
 namespace plotkeep::cli {
 namespace {
@@ -79,27 +79,58 @@ gps::UploadSource read(const Job& job, const std::string& file, platform::Consol
     return gps::trackFromGpx(in, file);
 }
 
+// "1 line", "2 lines".
+std::string counted(long long count, std::string_view one, std::string_view more) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
 // What was passed over in the file, each a notice.
 void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messages& messages) {
     if (source.leftOut > 0)
-        messages.notice(file + ": " + std::to_string(source.leftOut) +
-                        " lines left out: position or time cannot be read");
+        messages.notice(file + ": " + counted(source.leftOut, "line", "lines") +
+                        " left out: position cannot be read");
     if (source.outOfRange > 0)
-        messages.notice(file + ": " + std::to_string(source.outOfRange) +
-                        " points left out: position out of range");
+        messages.notice(file + ": " + counted(source.outOfRange, "point", "points") +
+                        " left out: position out of range");
     if (source.timesDropped > 0)
-        messages.notice(file + ": " + std::to_string(source.timesDropped) +
-                        " times the GPS cannot hold sent as none");
+        messages.notice(file + ": " + counted(source.timesDropped, "time", "times") +
+                        " the GPS cannot hold sent as none");
+    for (const std::string& line : source.renumbered) messages.notice(file + ": " + line);
 }
+
+// The progress line, and a receiver that cannot hold what is sent told
+// before the first packet.
+class UploadProgress : public TransferProgress {
+public:
+    explicit UploadProgress(Messages& messages)
+        : TransferProgress(messages.line(), kCommand, "packets"), messages_(messages) {}
+    void beyondCapacity(unsigned productId, unsigned holds, unsigned sent) override {
+        messages_.notice("the GPS (product " + std::to_string(productId) + ") holds " +
+                         std::to_string(holds) + " waypoints, " + std::to_string(sent) +
+                         " are sent");
+    }
+
+private:
+    Messages& messages_;
+};
 
 }  // namespace
 
 int uploadCommand(const ParsedOptions& options, Messages& messages) {
     const std::vector<std::string>& operands = options.operands();
-    if (operands.size() != 2)
+    if (operands.empty())
         throw UsageError(
             std::string(kCommand) +
             ": say waypoints, routes or track and the FILE (see plotkeep upload --help)");
+    const std::string& kind = operands[0];
+    if (kind != "waypoints" && kind != "routes" && kind != "track")
+        throw UsageError(std::string(kCommand) + ": waypoints, routes or track, not '" + kind +
+                         "'");
+    if (operands.size() == 1)
+        throw UsageError(std::string(kCommand) + ": say the FILE of the " + kind +
+                         " to send (see plotkeep upload --help)");
+    if (operands.size() > 2)
+        throw UsageError(std::string(kCommand) + ": one FILE only, not also " + operands[2]);
     const std::string& file = operands[1];
     const Job job = jobOf(operands[0], file);
 
@@ -112,12 +143,16 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
         return 1;
     }
     tellLeftOut(source, file, messages);
+    if (gps::itemCount(job.kind, source.data) == 0) {
+        messages.failure("nothing to upload in " + file);
+        return 1;
+    }
 
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
     platform::SteadyClock clock;
-    TransferProgress report(messages.line(), kCommand, "packets");
+    UploadProgress report(messages);
     gps::UploadEnding ending =
         gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
     messages.line().clear();

@@ -57,7 +57,7 @@ void putLittleEndian(std::array<std::uint8_t, N>& bytes, std::uint32_t value) {
 // A GPX time within what a target holds, [first, end); counted as dropped
 // when the point has one outside it.
 std::optional<formats::UtcSeconds> heldTime(const GpxItem& item, formats::UtcSeconds first,
-                                            formats::UtcSeconds end, GpxSummary& summary) {
+                                            formats::UtcSeconds end, ConversionResult& summary) {
     if (!item.time) return std::nullopt;
     if (*item.time >= first && *item.time < end) return item.time;
     ++summary.timesDropped;
@@ -65,7 +65,7 @@ std::optional<formats::UtcSeconds> heldTime(const GpxItem& item, formats::UtcSec
 }
 
 // The ALT column of a PCX5 line: whole metres where the column holds them.
-std::string altitudeTextOf(const GpxItem& item, GpxSummary& summary) {
+std::string altitudeTextOf(const GpxItem& item, ConversionResult& summary) {
     if (!item.elevation) return std::string(formats::kPcx5NoAltitude);
     bool fits = std::abs(*item.elevation) < 1e6;
     std::string text(formats::kPcx5NoAltitude);
@@ -78,7 +78,7 @@ std::string altitudeTextOf(const GpxItem& item, GpxSummary& summary) {
 
 // The texts of a point for a PCX5 line: minutes to five decimals, the
 // nearest, and the date where the two-digit years hold it.
-formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
+formats::PointText pcx5TextOf(const GpxItem& item, ConversionResult& summary) {
     std::optional<formats::UtcSeconds> time =
         heldTime(item, formats::kTwoDigitYearsStart, formats::kTwoDigitYearsEnd, summary);
     formats::CivilTime civil;
@@ -92,23 +92,25 @@ formats::PointText pcx5TextOf(const GpxItem& item, GpxSummary& summary) {
 // begin(target), then take(target, item) for each, then end(target).
 // take returns false for a point of a kind the target does not take.
 template <typename Begin, typename Take, typename End>
-GpxSummary readGpx(const GpxJob& job, Begin&& begin, Take&& take, End&& end) {
-    platform::InputFile source(job.source, job.betweenReads);
-    refuseTargetThatIsSource(job.target, {&source});
-    platform::OutputFile target(job.target);
-    formats::GpxReader gpx(source, job.source);
-    GpxSummary summary;
+ConversionResult readGpx(const ConversionFiles& files, ConversionReport& report, Begin&& begin,
+                         Take&& take, End&& end) {
+    platform::InputFile source(files.source, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source});
+    platform::OutputFile target(files.target);
+    formats::GpxReader gpx(source, files.source,
+                           [&report](const std::string& change) { report.notice(change); });
+    ConversionResult summary;
     begin(target);
     GpxItem item;
     long long read = 0;
     while (gpx.next(item)) {
         if (!take(target, item, summary)) ++summary.notTaken;
-        if (++read % 4096 == 0 && job.progress) job.progress(read);
+        if (++read % 4096 == 0) report.dot(read);
     }
     end(target);
     summary.leftOut += gpx.leftOut();
     target.close();
-    if (job.progress) job.progress(read);
+    report.dot(read);
     return summary;
 }
 
@@ -118,10 +120,10 @@ void nothing(platform::OutputFile&) {}
 
 // Times from 31 December 1989 00:00:01 to 7 February 2126 06:28:15: a time
 // stamp of 0 is a point without a time.
-GpxSummary convertGpxToPlk(const GpxJob& job) {
+ConversionResult convertGpxToPlk(const ConversionFiles& files, ConversionReport& report) {
     return readGpx(
-        job, nothing,
-        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        files, report, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             formats::PackedTrackRecord record;
             putLittleEndian(record.latitude, plkFieldOf(item.latitude, 0x3FFFFF, 90));
@@ -140,15 +142,15 @@ GpxSummary convertGpxToPlk(const GpxJob& job) {
         formats::writePlkEndMarker);
 }
 
-GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
+ConversionResult convertGpxToPcx5Track(const ConversionFiles& files, ConversionReport& report) {
     bool first = true;
     return readGpx(
-        job,
+        files, report,
         [](platform::OutputFile& target) {
             formats::writePcx5Header(target);
             formats::writeTrackHeader(target);
         },
-        [&first](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        [&first](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             // The first segment is introduced by the header already there.
             if (item.startsSegment && !first) formats::writeTrackHeader(target);
@@ -161,26 +163,39 @@ GpxSummary convertGpxToPcx5Track(const GpxJob& job) {
         nothing);
 }
 
-GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
-    formats::WaypointNames names(job.notice);
+ConversionResult convertGpxToPcx5Waypoints(const ConversionFiles& files, ConversionReport& report) {
+    formats::WaypointNames names([&report](const std::string& change) { report.notice(change); });
+    auto wanted = [&files](const GpxItem& item) {
+        return item.kind == GpxItem::Kind::Waypoint ||
+               (item.kind == GpxItem::Kind::RoutePoint && files.routes);
+    };
+    // A waypoint is at the place its texts give.
+    auto placeOf = [](const GpxItem& item) {
+        const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
+        const std::int64_t longitude = longitudeMinuteUnitsOf(item.longitude, 100000);
+        return static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
+               static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
+    };
+    // Every name is reserved before the first is given, so that one that
+    // fits keeps it wherever it stands in the file. The reader's own notices
+    // are told by the pass that writes, not twice.
+    {
+        platform::InputFile source(files.source, takingSignals(report));
+        formats::GpxReader gpx(source, files.source);
+        GpxItem item;
+        while (gpx.next(item))
+            if (wanted(item)) names.reserve(item.name, placeOf(item));
+    }
     return readGpx(
-        job,
+        files, report,
         [](platform::OutputFile& target) {
             formats::writePcx5Header(target);
             formats::writeWaypointHeader(target);
         },
-        [&](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
-            const bool wanted = item.kind == GpxItem::Kind::Waypoint ||
-                                (item.kind == GpxItem::Kind::RoutePoint && job.routes);
-            if (!wanted) return false;
+        [&](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
+            if (!wanted(item)) return false;
             formats::PointText point = pcx5TextOf(item, summary);
-            // A waypoint is at the place its texts give.
-            const std::int64_t latitude = minuteUnitsOf(item.latitude, 100000);
-            const std::int64_t longitude = longitudeMinuteUnitsOf(item.longitude, 100000);
-            const std::uint64_t place =
-                static_cast<std::uint64_t>(latitude + (std::int64_t{1} << 31)) << 32 |
-                static_cast<std::uint64_t>(longitude + (std::int64_t{1} << 31));
-            std::optional<std::string> identifier = names.identifier(item.name, place);
+            std::optional<std::string> identifier = names.identifier(item.name, placeOf(item));
             if (!identifier) {
                 ++summary.repeated;
                 return true;
@@ -194,12 +209,17 @@ GpxSummary convertGpxToPcx5Waypoints(const GpxJob& job) {
         nothing);
 }
 
-// "$GPGLL,4812.345,N,01622.123,E,123456,A*27": minutes to three decimals,
-// the nearest; the time of day, or 000000 for a point without a time.
-GpxSummary convertGpxToNmea(const GpxJob& job) {
+// Each track point as an RMC sentence, which gives its date, and the GLL
+// sentence of the same point, as PLK to NMEA writes them:
+//   "$GPRMC,123456,A,4812.345,N,01622.123,E,,,251226,,*05"
+//   "$GPGLL,4812.345,N,01622.123,E,123456,A*27"
+// Minutes to three decimals, the nearest; time and date empty for a point
+// without a time, and for one whose date the two-digit year cannot hold
+// (dropped and counted).
+ConversionResult convertGpxToNmea(const ConversionFiles& files, ConversionReport& report) {
     return readGpx(
-        job, nothing,
-        [](platform::OutputFile& target, const GpxItem& item, GpxSummary& summary) {
+        files, report, nothing,
+        [](platform::OutputFile& target, const GpxItem& item, ConversionResult& summary) {
             if (item.kind != GpxItem::Kind::TrackPoint) return false;
             // DDMM.mmm and DDDMM.mmm
             auto put = [](char* text, double degrees, int degreeDigits) {
@@ -216,16 +236,24 @@ GpxSummary convertGpxToNmea(const GpxJob& job) {
             const bool south = item.latitude < 0 && unitsOf(item.latitude, 60000, 1) > 0;
             const std::int64_t westUnits = unitsOf(item.longitude, 60000, 1);
             const bool west = westUnits > 0 && (item.longitude < 0 || westUnits == 180 * 60000);
-            char clock[7] = "000000";
-            if (item.time) {
-                formats::CivilTime civil = formats::civilTimeOf(*item.time);
+            char clock[16] = "";
+            char date[16] = "";
+            std::optional<formats::UtcSeconds> time =
+                heldTime(item, formats::kTwoDigitYearsStart, formats::kTwoDigitYearsEnd, summary);
+            if (time) {
+                formats::CivilTime civil = formats::civilTimeOf(*time);
                 std::snprintf(clock, sizeof clock, "%02d%02d%02d", civil.hour, civil.minute,
                               civil.second);
+                std::snprintf(date, sizeof date, "%02d%02d%02d", civil.day, civil.month,
+                              civil.year % 100);
             }
             if (item.elevation) ++summary.elevationsDropped;
-            const std::string_view hms(clock, 6);
-            formats::writeGllSentence(target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E",
-                                      hms.substr(0, 2), hms.substr(2, 2), hms.substr(4, 2)});
+            const std::string_view hms(clock);
+            auto part = [&hms](std::size_t at) { return hms.empty() ? hms : hms.substr(at, 2); };
+            formats::writeRmcSentence(
+                target, {latitude, south ? "S" : "N", longitude, west ? "W" : "E", hms, date});
+            formats::writeGllSentence(target, {latitude, south ? "S" : "N", longitude,
+                                               west ? "W" : "E", part(0), part(2), part(4)});
             ++summary.trackPoints;
             return true;
         },

@@ -19,12 +19,16 @@ namespace plotkeep::convert {
 struct ConversionFiles {
     std::string source;
     std::string target;
-    // The PCX5 waypoint file combined into an APRS history; empty for none.
+    // The PCX5 waypoint file combined into an APRS history or put before a
+    // track's GPX; empty for none.
     std::string waypoints{};
+    // From GPX to PCX5 waypoints: the route points as well.
+    bool routes = false;
 };
 
-// Every conversion the menu offers; the track-to-APRS ones take waypoints
-// when the files name them.
+// Every conversion the menu offers, and those of GPX (gpx.h), which only
+// the command line reaches; the track-to-APRS and track-to-GPX ones take
+// waypoints when the files name them.
 enum class Conversion {
     plkToPcx5,
     plkToNmea,
@@ -34,6 +38,14 @@ enum class Conversion {
     nmeaToAprs,
     nmeaToGartrip,
     mapToAprs,
+    plkToGpx,
+    pcx5TrackToGpx,
+    pcx5WaypointsToGpx,
+    nmeaToGpx,
+    gpxToPlk,
+    gpxToPcx5Track,
+    gpxToPcx5Waypoints,
+    gpxToNmea,
 };
 
 ConversionResult runConversion(Conversion conversion, const ConversionFiles& files,

@@ -56,13 +56,15 @@ private:
 
 ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Settings& settings,
                             ConversionReport& report) {
+    // The reset symbol where the settings have none (a first start).
+    const std::string symbol = formats::aprsTrackSymbol(settings);
     std::optional<platform::InputFile> source(std::in_place, names.source, takingSignals(report));
     refuseTargetThatIsSource(names.target, {&*source});
     std::optional<platform::OutputFile> target(std::in_place, names.target);
 
     ProgressDots dots(report);
     dots.start();
-    HistoryRecords rmc(*target, settings.aprs1);
+    HistoryRecords rmc(*target, symbol);
     long long written = readRecordPass(*source, formats::SentenceType::rmc, dots, rmc);
 
     // Only a file without RMC records is read again for GLL ones; the
@@ -73,18 +75,22 @@ ConversionResult nmeaToAprs(const ConversionFiles& names, const formats::Setting
         // The target of the first pass is dropped unfinished, so the old file
         // of that name stays until the second pass has completed.
         target.emplace(names.target);
-        HistoryRecords gll(*target, settings.aprs1);
+        HistoryRecords gll(*target, symbol);
         written = readRecordPass(*source, formats::SentenceType::gll, dots, gll);
     }
     source.reset();
+    // A source without a record is a failure: the target is dropped, the
+    // old file of that name stays.
+    if (written == 0) return {ConversionEnding::noPositionSentence};
     target->close();
-    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+    return {ConversionEnding::complete};
 }
 
 void convertNmeaToAprs(platform::Console& console, const formats::Settings& settings) {
     FileNames names =
         askFileNames(console, text::kTitleNmeaToAprs, text::kSourceNme, text::kTargetHst);
 
+    formats::refuseLongAprsSymbols(settings);
     ScreenReport report(console, 2);
     ConversionResult result = nmeaToAprs({names.source, names.target}, settings, report);
     finish(console, 2, closingMessageOf(result.ending));

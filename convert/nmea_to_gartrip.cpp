@@ -74,8 +74,11 @@ ConversionResult nmeaToGartrip(const ConversionFiles& names, ConversionReport& r
         written = readRecordPass(*source, formats::SentenceType::gll, dots, gll);
     }
     source.reset();
+    // A source without a record is a failure: the target is dropped, the
+    // old file of that name stays.
+    if (written == 0) return {ConversionEnding::noPositionSentence};
     target->close();
-    return {written == 0 ? ConversionEnding::noPositionSentence : ConversionEnding::complete};
+    return {ConversionEnding::complete};
 }
 
 void convertNmeaToGartrip(platform::Console& console) {

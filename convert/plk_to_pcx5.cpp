@@ -11,10 +11,16 @@ namespace plotkeep::convert {
 
 namespace {
 
+// A time stamp from 1 January 2090 on: the PCX5 date's two-digit year
+// would read back a hundred years early (1990 to 2089 is what it holds).
+constexpr std::uint32_t kTwoDigitYearsEndStamp = 3155846400;
+
 // The conversion every entry shares, from the open source to closing the
-// target. The caller writes the closing message.
-void writeTrackFile(platform::InputFile& source, platform::OutputFile& target,
-                    ConversionReport& report) {
+// target; the times the PCX5 date cannot hold are dropped and counted in
+// the result. The caller writes the closing message.
+ConversionResult writeTrackFile(platform::InputFile& source, platform::OutputFile& target,
+                                ConversionReport& report) {
+    ConversionResult result;
     formats::writePcx5Header(target);
     formats::writeTrackHeader(target);
 
@@ -28,9 +34,17 @@ void writeTrackFile(platform::InputFile& source, platform::OutputFile& target,
                         if (record.startsNewLine() && !firstPoint)
                             formats::writeTrackHeader(target);
                         firstPoint = false;
+                        if (record.timeStamp() >= kTwoDigitYearsEndStamp) {
+                            ++result.timesDropped;
+                            formats::writeTrackLine(
+                                target,
+                                formats::formatPoint(record.latitude, record.longitude, {}));
+                            return;
+                        }
                         formats::writeTrackLine(target, point);
                     });
     target.close();
+    return result;
 }
 
 }  // namespace
@@ -39,15 +53,13 @@ ConversionResult plkToPcx5(const ConversionFiles& files, ConversionReport& repor
     platform::InputFile source(files.source, takingSignals(report));
     refuseTargetThatIsSource(files.target, {&source});
     platform::OutputFile target(files.target);
-    writeTrackFile(source, target, report);
-    return {};
+    return writeTrackFile(source, target, report);
 }
 
 ConversionResult plkToPcx5(const std::string& received, platform::OutputFile& target,
                            ConversionReport& report) {
     platform::InputFile source(received, takingSignals(report));
-    writeTrackFile(source, target, report);
-    return {};
+    return writeTrackFile(source, target, report);
 }
 
 std::function<void(const std::string& received, platform::OutputFile& target)> plkToPcx5OnScreen(

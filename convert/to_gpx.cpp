@@ -21,19 +21,17 @@ using formats::GpxWriter;
 // Tells the job's progress every few thousand points, and at the end.
 class Progress {
 public:
-    explicit Progress(const GpxJob& job) : report_(job.progress) {}
-    ~Progress() {
-        if (report_) report_(points_);
-    }
+    explicit Progress(ConversionReport& report) : report_(report) {}
+    ~Progress() { report_.dot(points_); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     void count() {
-        if (++points_ % 4096 == 0 && report_) report_(points_);
+        if (++points_ % 4096 == 0) report_.dot(points_);
     }
 
 private:
-    const std::function<void(long long)>& report_;
+    ConversionReport& report_;
     long long points_ = 0;
 };
 
@@ -56,7 +54,7 @@ std::optional<GpxFix> pcx5FixOf(const PointLine& line) {
 
 // The W lines of a PCX5 waypoint file as <wpt>s; every other line is passed
 // over.
-void writeWaypointsOf(platform::InputFile& file, GpxWriter& gpx, GpxSummary& summary,
+void writeWaypointsOf(platform::InputFile& file, GpxWriter& gpx, ConversionResult& summary,
                       Progress& progress) {
     std::string_view text;
     while (file.readLine(text)) {
@@ -71,7 +69,7 @@ void writeWaypointsOf(platform::InputFile& file, GpxWriter& gpx, GpxSummary& sum
     }
 }
 
-void count(bool written, long long& points, GpxSummary& summary) {
+void count(bool written, long long& points, ConversionResult& summary) {
     ++(written ? points : summary.leftOut);
 }
 
@@ -80,17 +78,18 @@ void count(bool written, long long& points, GpxSummary& summary) {
 // rest. When it returns false the target is dropped unfinished and nothing
 // is returned, so that the caller may start again.
 template <typename WriteRest>
-std::optional<GpxSummary> writeGpx(const GpxJob& job, WriteRest&& writeRest) {
-    platform::InputFile source(job.source, job.betweenReads);
+std::optional<ConversionResult> writeGpx(const ConversionFiles& files, ConversionReport& report,
+                                         WriteRest&& writeRest) {
+    platform::InputFile source(files.source, takingSignals(report));
     // The waypoint file is opened before the target is created, so that a
     // target naming it is refused before it is emptied.
     std::optional<platform::InputFile> waypoints;
-    if (!job.waypoints.empty()) waypoints.emplace(job.waypoints, job.betweenReads);
-    refuseTargetThatIsSource(job.target, {&source, waypoints ? &*waypoints : nullptr});
-    platform::OutputFile target(job.target);
+    if (!files.waypoints.empty()) waypoints.emplace(files.waypoints, takingSignals(report));
+    refuseTargetThatIsSource(files.target, {&source, waypoints ? &*waypoints : nullptr});
+    platform::OutputFile target(files.target);
     GpxWriter gpx(target);
-    GpxSummary summary;
-    Progress progress(job);
+    ConversionResult summary;
+    Progress progress(report);
     if (waypoints) writeWaypointsOf(*waypoints, gpx, summary, progress);
     if (!writeRest(source, gpx, summary, progress)) return std::nullopt;
     gpx.finish();
@@ -100,7 +99,7 @@ std::optional<GpxSummary> writeGpx(const GpxJob& job, WriteRest&& writeRest) {
 
 // The records of one NMEA pass as a track; false when the pass found none.
 bool writeNmeaTrack(platform::InputFile& source, formats::SentenceType sentence, GpxWriter& gpx,
-                    GpxSummary& summary, Progress& progress) {
+                    ConversionResult& summary, Progress& progress) {
     bool first = true;
     long long records = forEachNmeaPoint(
         source, sentence,
@@ -120,95 +119,78 @@ bool writeNmeaTrack(platform::InputFile& source, formats::SentenceType sentence,
         });
     return records > 0;
 }
-
-std::string countText(long long n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 }  // namespace
 
-std::vector<std::string> summaryLines(const GpxSummary& summary) {
-    std::vector<std::string> lines;
-    if (summary.noPositionSentence) lines.emplace_back(text::kNoPositionSentence);
-    if (summary.leftOut > 0)
-        lines.push_back(countText(summary.leftOut, "point", "points") +
-                        " left out: position out of range or not readable");
-    if (summary.timesDropped > 0)
-        lines.push_back(countText(summary.timesDropped, "time", "times") +
-                        " dropped: outside what the target holds");
-    if (summary.elevationsDropped > 0)
-        lines.push_back(countText(summary.elevationsDropped, "elevation", "elevations") +
-                        " dropped: the target holds none or not that one");
-    if (summary.repeated > 0)
-        lines.push_back(countText(summary.repeated, "point", "points") +
-                        " written once: the same name at the same place again");
-    if (summary.notTaken > 0)
-        lines.push_back(countText(summary.notTaken, "point", "points") +
-                        " of another kind not converted");
-    return lines;
-}
-
-GpxSummary convertPlkToGpx(const GpxJob& job) {
-    return *writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
-                             Progress& progress) {
-        formats::PlkReader reader(source);
-        formats::PackedTrackRecord record;
-        while (reader.next(record)) {
-            progress.count();
-            GpxFix fix;
-            fix.position = formats::gpxPositionOfPlk(record.latitude, record.longitude);
-            const std::uint32_t stamp = formats::le::u32(record.time);
-            if (stamp != 0) fix.time = formats::kReceiverEpoch + stamp;
-            count(gpx.trackPoint(fix, record.startsNewLine()), summary.trackPoints, summary);
-        }
-        return true;
-    });
+ConversionResult convertPlkToGpx(const ConversionFiles& files, ConversionReport& report) {
+    return *writeGpx(
+        files, report,
+        [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
+           Progress& progress) {
+            formats::PlkReader reader(source);
+            formats::PackedTrackRecord record;
+            while (reader.next(record)) {
+                progress.count();
+                GpxFix fix;
+                fix.position = formats::gpxPositionOfPlk(record.latitude, record.longitude);
+                const std::uint32_t stamp = formats::le::u32(record.time);
+                if (stamp != 0) fix.time = formats::kReceiverEpoch + stamp;
+                count(gpx.trackPoint(fix, record.startsNewLine()), summary.trackPoints, summary);
+            }
+            return true;
+        });
 }
 
 // A track header after T lines begins a new track line.
-GpxSummary convertPcx5TrackToGpx(const GpxJob& job) {
-    return *writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
-                             Progress& progress) {
-        bool lineStarts = true;
-        std::string_view line;
-        while (source.readLine(line)) {
-            if (formats::isHeaderLine(line)) lineStarts = true;
-            if (!formats::isTrackLine(line)) continue;
-            progress.count();
-            std::optional<GpxFix> fix = pcx5FixOf(formats::Pcx5TrackLine(line));
-            count(fix && gpx.trackPoint(*fix, lineStarts), summary.trackPoints, summary);
-            // A point that cannot be read leaves the line to the next one.
-            if (fix) lineStarts = false;
-        }
-        return true;
-    });
+ConversionResult convertPcx5TrackToGpx(const ConversionFiles& files, ConversionReport& report) {
+    return *writeGpx(files, report,
+                     [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
+                        Progress& progress) {
+                         bool lineStarts = true;
+                         std::string_view line;
+                         while (source.readLine(line)) {
+                             if (formats::isHeaderLine(line)) lineStarts = true;
+                             if (!formats::isTrackLine(line)) continue;
+                             progress.count();
+                             std::optional<GpxFix> fix = pcx5FixOf(formats::Pcx5TrackLine(line));
+                             count(fix && gpx.trackPoint(*fix, lineStarts), summary.trackPoints,
+                                   summary);
+                             // A point that cannot be read leaves the line to the next one.
+                             if (fix) lineStarts = false;
+                         }
+                         return true;
+                     });
 }
 
-GpxSummary convertPcx5WaypointsToGpx(const GpxJob& job) {
-    return *writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
-                             Progress& progress) {
-        writeWaypointsOf(source, gpx, summary, progress);
-        return true;
-    });
+ConversionResult convertPcx5WaypointsToGpx(const ConversionFiles& files, ConversionReport& report) {
+    return *writeGpx(files, report,
+                     [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
+                        Progress& progress) {
+                         writeWaypointsOf(source, gpx, summary, progress);
+                         return true;
+                     });
 }
 
 // The $GPRMC records, and only when there are none the $GPGLL records, as
 // the NMEA-to-APRS converter takes them.
-GpxSummary convertNmeaToGpx(const GpxJob& job) {
-    std::optional<GpxSummary> fromRmc =
-        writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
-                         Progress& progress) {
+ConversionResult convertNmeaToGpx(const ConversionFiles& files, ConversionReport& report) {
+    std::optional<ConversionResult> fromRmc = writeGpx(
+        files, report,
+        [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
+           Progress& progress) {
             return writeNmeaTrack(source, formats::SentenceType::rmc, gpx, summary, progress);
         });
     if (fromRmc) return *fromRmc;
     // The file is read again from its start, and the target made again: the
-    // old file of that name stays until this pass has completed.
-    return *writeGpx(job, [](platform::InputFile& source, GpxWriter& gpx, GpxSummary& summary,
-                             Progress& progress) {
-        summary.noPositionSentence =
-            !writeNmeaTrack(source, formats::SentenceType::gll, gpx, summary, progress);
-        return true;
-    });
+    // old file of that name stays until this pass has completed, and stays
+    // when it finds no record either.
+    std::optional<ConversionResult> fromGll = writeGpx(
+        files, report,
+        [](platform::InputFile& source, GpxWriter& gpx, ConversionResult& summary,
+           Progress& progress) {
+            return writeNmeaTrack(source, formats::SentenceType::gll, gpx, summary, progress);
+        });
+    if (fromGll) return *fromGll;
+    return {ConversionEnding::noPositionSentence};
 }
 
 }  // namespace plotkeep::convert

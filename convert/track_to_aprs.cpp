@@ -15,6 +15,10 @@ namespace plotkeep::convert {
 
 ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& files,
                              const formats::Settings& settings, ConversionReport& report) {
+    // The reset symbols where the settings have none (a first start).
+    const std::string trackSymbol = formats::aprsTrackSymbol(settings);
+    const std::string waypointSymbol =
+        files.waypoints.empty() ? std::string() : formats::aprsWaypointSymbol(settings);
     platform::InputFile source(files.source, takingSignals(report));
     // The waypoint file is opened before the target is created, so that a
     // target naming it is refused before it is emptied.
@@ -29,8 +33,9 @@ ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& file
             if (!formats::isWaypointLine(line)) continue;
             // From "W  HOME   N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999 ..."
             // to   "HOME      000000 @000000/4812.34N/01622.12E\000/000/"
-            formats::writeAprsLine(target, formats::aprsWaypointFieldsOf(formats::Pcx5WaypointLine(line)),
-                                   settings.aprs2);
+            formats::writeAprsLine(target,
+                                   formats::aprsWaypointFieldsOf(formats::Pcx5WaypointLine(line)),
+                                   waypointSymbol);
         }
         waypoints.reset();
     }
@@ -42,7 +47,7 @@ ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& file
                         [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
                             // "          051234 @051234/4812.34N/01622.12E/000/000/"
                             formats::writeAprsLine(target, formats::aprsFieldsOf(point),
-                                                   settings.aprs1);
+                                                   trackSymbol);
                         });
     } else {
         while (source.readLine(line)) {
@@ -51,7 +56,7 @@ ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& file
             // From "T  S3345.67890 W07012.34567 15-MAR-99 08:09:10 -9999"
             // to   "          150809 @150809/3345.67S/07012.34W/000/000/"
             formats::writeAprsLine(target, formats::aprsFieldsOf(formats::Pcx5TrackLine(line)),
-                                   settings.aprs1);
+                                   trackSymbol);
             dots.count();
         }
     }
@@ -79,6 +84,7 @@ void convertTrackToAprs(platform::Console& console, TrackSource sourceKind, bool
         files.waypoints = platform::promptLine(console, text::kWaypointPrompt);
     }
 
+    formats::refuseLongAprsSymbols(settings);
     ScreenReport report(console, 4);
     trackToAprs(sourceKind, files, settings, report);
     finish(console, 2, text::kConversionComplete);

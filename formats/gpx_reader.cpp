@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -90,6 +92,7 @@ struct GpxReader::Impl {
         if (self.failure) return -1;
         try {
             std::size_t got = self.file.read(buffer, static_cast<std::size_t>(length));
+            self.countBytes(buffer, got);
             if (self.inProlog) self.lookForDocumentType(buffer, got);
             self.lookForLongRuns(buffer, got);
             return static_cast<int>(got);
@@ -110,10 +113,25 @@ struct GpxReader::Impl {
         while (message.ends_with('\n') || message.ends_with(' ')) message.remove_suffix(1);
         self.errorText = shown(message.empty() ? "not well-formed" : message, 120);
         self.errorLine = error->line;
+        self.errorColumn = error->int2;
     }
     template <typename Context, typename Error>
     static constexpr auto errorHandlerFor(void (*)(Context, Error)) {
         return &onError<Error>;
+    }
+
+    // Where the bytes end: the line, and the bytes on it so far.
+    void countBytes(const char* bytes, std::size_t size) {
+        if (size == 0) endSeen = true;
+        bytesRead += size;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bytes[i] == '\n') {
+                ++lastLine;
+                lastLineLength = 0;
+            } else {
+                ++lastLineLength;
+            }
+        }
     }
 
     void lookForLongRuns(const char* bytes, std::size_t size) {
@@ -182,8 +200,17 @@ struct GpxReader::Impl {
     }
 
     // After libxml2 has given up: the file's own failure, or the parser's.
+    // Three of its words say what a user cannot tell from them: nothing in
+    // the file, no element in it, and a document that stops at the end of
+    // the bytes, a file cut short.
     [[noreturn]] void failParsing() const {
         if (failure) std::rethrow_exception(failure);
+        if (bytesRead == 0 && endSeen) fail("empty file");
+        if (inProlog && !documentStarted) fail("not a GPX file (no <gpx> root)");
+        const bool atEnd =
+            errorLine > lastLine || (errorLine == lastLine && errorColumn >= lastLineLength);
+        if (endSeen && !errorText.empty() && atEnd)
+            fail("cut short at line " + std::to_string(lastLine));
         if (errorText.empty()) fail("not a well-formed XML document", line());
         fail(errorText, errorLine);
     }
@@ -211,6 +238,7 @@ struct GpxReader::Impl {
     void readAttributes(bool point) {
         bool haveLatitude = false;
         bool haveLongitude = false;
+        unreadable = false;
         for (int more = xmlTextReaderMoveToFirstAttribute(reader); more == 1;
              more = xmlTextReaderMoveToNextAttribute(reader)) {
             countNamesOfNode();
@@ -221,9 +249,9 @@ struct GpxReader::Impl {
             if (!point || xmlTextReaderConstNamespaceUri(reader) != nullptr) continue;
             std::string_view attribute = textOf(xmlTextReaderConstLocalName(reader));
             if (attribute == "lat")
-                haveLatitude = readCoordinate("lat", pending.latitude);
+                haveLatitude = readCoordinate(pending.latitude);
             else if (attribute == "lon")
-                haveLongitude = readCoordinate("lon", pending.longitude);
+                haveLongitude = readCoordinate(pending.longitude);
         }
         xmlTextReaderMoveToElement(reader);
         if (point && (!haveLatitude || !haveLongitude))
@@ -231,14 +259,13 @@ struct GpxReader::Impl {
                  line());
     }
 
-    bool readCoordinate(const char* attribute, double& value) {
-        std::string_view valueText = textOf(xmlTextReaderConstValue(reader));
-        std::optional<double> number = parseDecimal(valueText);
-        if (!number)
-            fail("<" + std::string(pointTag()) + "> " + attribute + " \"" + shown(valueText) +
-                     "\" is not a number",
-                 line());
-        value = *number;
+    // A lat or lon that is no number leaves the point out; it is there.
+    bool readCoordinate(double& value) {
+        std::optional<double> number = parseDecimal(textOf(xmlTextReaderConstValue(reader)));
+        if (number)
+            value = *number;
+        else
+            unreadable = true;
         return true;
     }
 
@@ -254,10 +281,27 @@ struct GpxReader::Impl {
         return "trkpt";
     }
 
-    // The root: <gpx> in the namespace of GPX 1.1 or 1.0.
+    // The root: <gpx> in the namespace of GPX 1.1 or 1.0, or in none (as
+    // some programs write it) with a version of 1.1, 1.0 or none, its
+    // elements then in no namespace either; that one is told.
     void startDocument() {
         std::string_view local = textOf(xmlTextReaderConstLocalName(reader));
         std::string_view space = textOf(xmlTextReaderConstNamespaceUri(reader));
+        if (local == "gpx" && space.empty()) {
+            xmlChar* attribute = xmlTextReaderGetAttribute(reader, BAD_CAST "version");
+            const bool none = attribute == nullptr;
+            const std::string given(textOf(attribute));
+            xmlFree(attribute);
+            if (given == "1.1" || given == "1.0" || none) {
+                version = given == "1.0" ? GpxVersion::v1_0 : GpxVersion::v1_1;
+                gpxNamespace = {};
+                documentStarted = true;
+                if (notice)
+                    notice(std::string("<gpx> in no namespace: read as GPX ") +
+                           (version == GpxVersion::v1_0 ? "1.0" : "1.1"));
+                return;
+            }
+        }
         if (local != "gpx" || (space != kNamespace11 && space != kNamespace10)) {
             std::string found = space.empty() ? "no namespace" : "namespace " + shown(space, 60);
             fail("<" + shown(local) + "> in " + found + ": not GPX 1.1 or 1.0", line());
@@ -331,6 +375,7 @@ struct GpxReader::Impl {
                 ++route;
                 routeName.clear();
                 routeNumber.reset();
+                routeNumberBelowZero = false;
                 break;
             case Role::Segment:
                 segmentStart = true;
@@ -358,16 +403,13 @@ struct GpxReader::Impl {
 
     bool endRole(Role role) {
         switch (role) {
-            case Role::Elevation: {
-                std::optional<double> metres = parseDecimal(text);
-                if (!metres) fail("<ele> \"" + shown(text) + "\" is not a number", line());
-                pending.elevation = metres;
+            case Role::Elevation:
+                pending.elevation = parseDecimal(text);
+                if (!pending.elevation) unreadable = true;
                 return false;
-            }
             case Role::Time:
                 pending.time = parseGpxTime(text);
-                if (!pending.time)
-                    fail("<time> \"" + shown(text) + "\" is not a date and time", line());
+                if (!pending.time) unreadable = true;
                 return false;
             case Role::Name:
                 pending.name = text;
@@ -379,7 +421,10 @@ struct GpxReader::Impl {
                 routeName = text;
                 return false;
             case Role::RouteNumber:
-                routeNumber = readRouteNumber();
+                // A whole number below 0 (the schema allows none) leaves the
+                // route without one, to be numbered in order.
+                routeNumberBelowZero = isNegativeWholeNumber(text);
+                if (!routeNumberBelowZero) routeNumber = readRouteNumber();
                 return false;
             case Role::Waypoint:
             case Role::RoutePoint:
@@ -390,20 +435,24 @@ struct GpxReader::Impl {
         }
     }
 
+    static bool isNegativeWholeNumber(std::string_view number) {
+        number = number.substr(std::min(number.find_first_not_of(" \t\r\n"), number.size()));
+        number = number.substr(0, number.find_last_not_of(" \t\r\n") + 1);
+        if (number.size() < 2 || number[0] != '-') return false;
+        for (char c : number.substr(1))
+            if (c < '0' || c > '9') return false;
+        return number.find_first_not_of('0', 1) != std::string_view::npos;
+    }
+
     std::uint64_t readRouteNumber() const {
-        // Checked against the range before it is converted: a number beyond
-        // what 64 bits hold has no integer value to compare with.
-        constexpr double kBeyond = 18446744073709551616.0;  // 2^64
-        std::optional<double> number = parseDecimal(text);
-        if (!number || !(*number >= 0 && *number < kBeyond) ||
-            *number != static_cast<double>(static_cast<std::uint64_t>(*number)))
-            fail("<number> \"" + shown(text) + "\" is not a whole number", line());
-        return static_cast<std::uint64_t>(*number);
+        std::optional<std::uint64_t> number = parseWholeNumber(text);
+        if (!number) fail("<number> \"" + shown(text) + "\" is not a whole number", line());
+        return *number;
     }
 
     bool endPoint() {
-        if (pending.latitude < -90 || pending.latitude > 90 || pending.longitude < -180 ||
-            pending.longitude > 180) {
+        if (unreadable || pending.latitude < -90 || pending.latitude > 90 ||
+            pending.longitude < -180 || pending.longitude > 180) {
             ++leftOut;
             return false;
         }
@@ -414,6 +463,7 @@ struct GpxReader::Impl {
             pending.route = route;
             pending.routeName = routeName;
             pending.routeNumber = routeNumber;
+            pending.routeNumberBelowZero = routeNumberBelowZero;
         }
         return true;
     }
@@ -431,6 +481,12 @@ struct GpxReader::Impl {
     std::exception_ptr failure;
     std::string errorText;
     int errorLine = 0;
+    int errorColumn = 0;
+    std::uint64_t bytesRead = 0;
+    bool endSeen = false;  // the file has given its last byte
+    int lastLine = 1;      // where the bytes read end
+    int lastLineLength = 0;
+    std::function<void(const std::string&)> notice;
     std::size_t run = 0;     // bytes since the last '<' or '>'
     bool inProlog = true;    // no root element yet
     std::string prologTail;  // the last bytes read there, for a declaration cut in two
@@ -444,16 +500,20 @@ struct GpxReader::Impl {
     std::string_view gpxNamespace;
     std::array<Role, kMaxDepth + 1> roles{};
     GpxItem pending;
+    bool unreadable = false;  // a value of the pending point cannot be read
     std::string text;  // of the text element being read
     bool segmentStart = false;
     long long route = 0;
     std::string routeName;
     std::optional<std::uint64_t> routeNumber;
+    bool routeNumberBelowZero = false;
     long long leftOut = 0;
 };
 
-GpxReader::GpxReader(platform::InputFile& file, std::string name)
+GpxReader::GpxReader(platform::InputFile& file, std::string name,
+                     std::function<void(const std::string&)> notice)
     : impl_(std::make_unique<Impl>(file, std::move(name))) {
+    impl_->notice = std::move(notice);
     // Network access off; no entity substitution, no DTD loaded, no default
     // attributes from one, no validation against one; libxml2's own limits
     // on texts and names kept (no XML_PARSE_HUGE).
@@ -472,7 +532,7 @@ bool GpxReader::next(GpxItem& item) {
         const int result = xmlTextReaderRead(r.reader);
         if (result < 0 || r.failure) r.failParsing();
         if (result == 0) {
-            if (!r.documentStarted) r.fail("no <gpx> element: not a GPX file");
+            if (!r.documentStarted) r.fail("not a GPX file (no <gpx> root)");
             return false;
         }
         switch (xmlTextReaderNodeType(r.reader)) {

@@ -10,18 +10,23 @@
 // without a '<' or '>', more than kMaxNames distinct names and elements
 // nested deeper than kMaxDepth are refused as well: no GPX comes near them.
 // Every refusal, and every file that is not well-formed, ends the read with
-// a FileError naming the file and the line.
+// a FileError naming the file and the line: "empty file", "not a GPX file
+// (no <gpx> root)" and "cut short at line N" where libxml2's words would
+// not say it, libxml2's own otherwise.
 //
 // Of the document it takes the waypoints (<wpt>), the route points
 // (<rtept>, with their route's name and number) and the track points
 // (<trkpt>, marking the first of each <trkseg>), each with its <ele>,
 // <time>, <name> and <cmt>. Everything else, extensions in other
 // namespaces included, is passed over. A point whose position lies beyond
-// a pole or beyond 180 degrees is left out and counted; one whose lat or
-// lon is not a number, or whose ele or time cannot be read, is a failure.
+// a pole or beyond 180 degrees is left out and counted, and so is one whose
+// lat or lon is not a number or whose ele or time cannot be read. A <gpx>
+// root in no namespace (its version 1.1, 1.0 or none) is read as that
+// version, its elements in no namespace too, and told through notice.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,12 +60,15 @@ struct GpxItem {
     long long route = 0;
     std::string routeName;
     std::optional<std::uint64_t> routeNumber;
+    // Its <number> was a whole number below 0: the route has none.
+    bool routeNumberBelowZero = false;
 };
 
 class GpxReader {
 public:
     // name is the file's name, for the messages. Reads nothing yet.
-    GpxReader(platform::InputFile& file, std::string name);
+    GpxReader(platform::InputFile& file, std::string name,
+              std::function<void(const std::string&)> notice = {});
     ~GpxReader();
     GpxReader(const GpxReader&) = delete;
     GpxReader& operator=(const GpxReader&) = delete;
@@ -72,7 +80,8 @@ public:
 
     // Known once next() has returned a point or the end.
     GpxVersion version() const;
-    // The points left out so far for a position out of range.
+    // The points left out so far for a position out of range or a value
+    // that cannot be read.
     long long leftOut() const;
 
     static constexpr std::size_t kMaxText = 1024;

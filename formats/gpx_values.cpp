@@ -138,6 +138,23 @@ std::optional<double> parseDecimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (!isDigit(c)) return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (negative && value != 0) return std::nullopt;
+    return value;
+}
+
 // YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm|-hh:mm]
 std::optional<UtcSeconds> parseGpxTime(std::string_view text) {
     text = trimmed(text);

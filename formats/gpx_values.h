@@ -53,6 +53,9 @@ char* putGpxTime(char* at, UtcSeconds seconds);
 // one point among or after them, at least one digit. Nothing for any other
 // text (an exponent, "inf", "abc", an empty text).
 std::optional<double> parseDecimal(std::string_view text);
+// An xs:nonNegativeInteger, 0 to 2^64 - 1: blanks around it, an optional
+// "+" ("-" only before a zero), digits and nothing else.
+std::optional<std::uint64_t> parseWholeNumber(std::string_view text);
 
 // An xsd:dateTime, "2026-12-25T10:20:30Z": a four-digit year, a fraction of
 // the second (cut), and "Z", an offset "+01:00" or none, which is taken as

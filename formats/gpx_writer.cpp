@@ -3,6 +3,7 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -48,16 +49,16 @@ bool inRange(const GpxPosition& position) {
            position.longitude <= 180 * degree && position.longitude >= -180 * degree;
 }
 
-// A PCX5 or receiver text: control characters become blanks, trailing
-// blanks are cut, and bytes above 127 are read as ISO 8859-1 into UTF-8.
+// A PCX5 or receiver text: control characters become blanks, then
+// trailing blanks are cut (a receiver pads with NUL or TAB as well), and
+// bytes above 127 are read as ISO 8859-1 into UTF-8.
 std::string utf8TextOf(std::string_view bytes) {
-    std::size_t end = bytes.find_last_not_of(' ');
-    bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
     std::string latin1(bytes);
     for (char& c : latin1) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = ' ';
     }
+    latin1.erase(std::min(latin1.size(), latin1.find_last_not_of(' ') + 1));
     std::string utf8(2 * latin1.size(), '\0');
     int inLength = static_cast<int>(latin1.size());
     int outLength = static_cast<int>(utf8.size());

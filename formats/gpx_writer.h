@@ -4,7 +4,7 @@
 // encoding:
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
-//   <gpx version="1.1" creator="Plotkeep 3.01" xmlns="http://www.topografix.com/GPX/1/1">
+//   <gpx version="1.1" creator="Plotkeep VERSION" xmlns="http://www.topografix.com/GPX/1/1">
 //     <wpt lat="48.2057611" lon="16.3689806">
 //       <name>HOME</name>
 //       <cmt>FRONT DOOR</cmt>
@@ -108,7 +108,7 @@ public:
     // Closes every element and hands the last bytes to the file.
     void finish();
 
-    // The text the file names as its creator: "Plotkeep 3.01".
+    // The text the file names as its creator: "Plotkeep " and the version.
     static std::string_view creator();
 
 private:

@@ -28,22 +28,21 @@ std::uint8_t nmeaChecksum(std::string_view body) {
     return sum;
 }
 
-namespace {
-
-int hexValue(char c) {
+int nmeaHexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-// Whether the text after "*" states the body's sum.
-bool checksumIs(std::uint8_t sum, std::string_view stated) {
+bool nmeaChecksumIs(std::uint8_t sum, std::string_view stated) {
     if (stated.size() != 2) return false;
-    int high = hexValue(stated[0]);
-    int low = hexValue(stated[1]);
+    int high = nmeaHexValue(stated[0]);
+    int low = nmeaHexValue(stated[1]);
     return high >= 0 && low >= 0 && sum == high * 16 + low;
 }
+
+namespace {
 
 // The top bit of every byte of word that is c, and nothing else: such a
 // byte is zero after the exclusive-or, and the sum then sets the top bit of
@@ -194,7 +193,7 @@ NmeaSentence::NmeaSentence(std::string_view line) : data_(line.data()) {
         // The first character is no part of the body, unless it is the "*".
         auto first = static_cast<std::uint8_t>(end == 0 ? 0 : data_[0]);
         auto sum = static_cast<std::uint8_t>(sums ^ first);
-        damaged_ = !checksumIs(sum, line.substr(end + 1));
+        damaged_ = !nmeaChecksumIs(sum, line.substr(end + 1));
     }
 }
 
@@ -267,15 +266,19 @@ void writeGll(platform::OutputFile& out, const Pieces&... pieces) {
 
 }  // namespace
 
-void buildGllSentence(std::string& line, const GllFields& f) {
-    // clang-format off
-    line.resize(sizeOfTexts("$GPGLL,", f.latitude, ",", f.latHemisphere, ",", f.longitude, ",",
-                            f.lonHemisphere, ",", f.hours, f.minutes, f.seconds, ",A*00"));
-    char* end = putGllSentence(line.data(),
-        f.latitude, ",", f.latHemisphere, ",", f.longitude, ",", f.lonHemisphere, ",",
-        f.hours, f.minutes, f.seconds);
-    // clang-format on
-    line.resize(static_cast<std::size_t>(end - line.data()));
+void writeRmcSentence(platform::OutputFile& out, const RmcFields& f) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line = "$GPRMC,";
+    for (std::string_view part :
+         {f.time, std::string_view(",A,"), f.latitude, std::string_view(","), f.latHemisphere,
+          std::string_view(","), f.longitude, std::string_view(","), f.lonHemisphere,
+          std::string_view(",,,"), f.date, std::string_view(",,")})
+        line += part;
+    const std::uint8_t sum = nmeaChecksum(std::string_view(line).substr(1));
+    line += '*';
+    line += kHex[sum >> 4];
+    line += kHex[sum & 0x0F];
+    out.writeLine(line);
 }
 
 void writeGllSentence(platform::OutputFile& out, const GllFields& f) {

@@ -31,6 +31,11 @@ namespace plotkeep::formats {
 // The exclusive-or of every character of the sentence body, the text
 // between "$" and "*".
 std::uint8_t nmeaChecksum(std::string_view body);
+// The value of a hex digit of a checksum (either case); -1 for any other
+// character.
+int nmeaHexValue(char c);
+// Whether the text after "*" states the sum: exactly two hex digits.
+bool nmeaChecksumIs(std::uint8_t sum, std::string_view stated);
 
 // The sentences the program reads. rmc and gll come from any talker
 // ("$GPRMC", "$GNRMC", "$BDGLL", ...): a receiver that combines several
@@ -148,12 +153,23 @@ struct GllFields {
     std::string_view seconds;
 };
 
-// $GPGLL,4812.345,N,01622.123,E,123456,A*27
-// Replaces the content of line, keeping its storage, so that a converter can
-// build every sentence in the same string.
-void buildGllSentence(std::string& line, const GllFields& fields);
+// $GPRMC,123456,A,4812.345,N,01622.123,E,,,251226,,*05
+// The RMC sentence of a position without a speed or a course, as GPX to
+// NMEA writes it before the GLL sentence of the same point: time and date
+// empty for a point without a time. The texts are the GLL fields' and
+// "ddmmyy".
+struct RmcFields {
+    std::string_view latitude;       // DDMM.mmm
+    std::string_view latHemisphere;  // N or S
+    std::string_view longitude;      // DDDMM.mmm
+    std::string_view lonHemisphere;  // E or W
+    std::string_view time;           // hhmmss, or empty
+    std::string_view date;           // ddmmyy, or empty
+};
+void writeRmcSentence(platform::OutputFile& out, const RmcFields& fields);
 
-// The same sentence and CR LF, built in place in the output buffer.
+// $GPGLL,4812.345,N,01622.123,E,123456,A*27
+// The sentence and CR LF, built in place in the output buffer.
 void writeGllSentence(platform::OutputFile& out, const GllFields& fields);
 
 // The sentence of a point's texts, a PointText or a PCX5 line
@@ -165,11 +181,11 @@ void writeGllSentence(platform::OutputFile& out, const Point& point) {
     auto degreesAndMinutes = [](std::string_view position, std::size_t degrees) {
         return position.substr(position.empty() ? 0 : 1, degrees + 6);
     };
-    writeGllSentence(out, GllFields{degreesAndMinutes(point.latitude(), point.latDegrees().size()),
-                                    point.latHemisphere(),
-                                    degreesAndMinutes(point.longitude(), point.lonDegrees().size()),
-                                    point.lonHemisphere(), point.hours(), point.minutes(),
-                                    point.seconds()});
+    writeGllSentence(
+        out, GllFields{degreesAndMinutes(point.latitude(), point.latDegrees().size()),
+                       point.latHemisphere(),
+                       degreesAndMinutes(point.longitude(), point.lonDegrees().size()),
+                       point.lonHemisphere(), point.hours(), point.minutes(), point.seconds()});
 }
 
 }  // namespace plotkeep::formats

@@ -217,11 +217,17 @@ float numberValueOf(std::string_view text) {
     // the exponent. Leading zeros are dropped so that the copy stays short.
     std::string number;
     int wholeDigits = 0;  // digits before the point, leading zeros not counted
+    int fractionZeros = 0;  // zeros after the point before the first other digit
     while (at < text.size() && text[at] == '0') ++at;
     for (; digitAt(at); ++at, ++wholeDigits) number += text[at];
     if (at < text.size() && text[at] == '.') {
         number += text[at++];
-        for (; digitAt(at); ++at) number += text[at];
+        bool leading = wholeDigits == 0;
+        for (; digitAt(at); ++at) {
+            leading = leading && text[at] == '0';
+            if (leading) ++fractionZeros;
+            number += text[at];
+        }
     }
     int exponent = 0;
     if (at < text.size() &&
@@ -244,8 +250,11 @@ float numberValueOf(std::string_view text) {
     float value = 0;
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
+    // Out of range is too large when the first digit that is not 0 stands
+    // before the point once the exponent is applied, too small otherwise.
+    const long long order = (wholeDigits > 0 ? wholeDigits : -fractionZeros) + exponent;
     if (error == std::errc::result_out_of_range)
-        value = wholeDigits + exponent > 0 ? std::numeric_limits<float>::max() : 0.0f;
+        value = order > 0 ? std::numeric_limits<float>::max() : 0.0f;
     return negative ? -value : value;
 }
 

@@ -35,7 +35,8 @@ std::string leftTrimmed(std::string_view numberText);
 // an optional sign, digits with at most one point and an optional exponent
 // ("E" or "D"); the first character that cannot continue the number ends
 // it, and a text without one gives 0. A value too large for a float gives
-// the largest float, so the arithmetic on it stays finite.
+// the largest float, so the arithmetic on it stays finite; one too small
+// for a float gives 0.
 float numberValueOf(std::string_view text);
 
 // The value of digits with at most one point and no sign or exponent, the

@@ -43,6 +43,11 @@ struct PackedTrackRecord {
     std::uint8_t flag = 0;
 
     bool startsNewLine() const { return flag == 1; }
+    // Seconds since 31 December 1989 00:00:00 UTC; 0 for none.
+    std::uint32_t timeStamp() const {
+        return std::uint32_t{time[0]} | std::uint32_t{time[1]} << 8 | std::uint32_t{time[2]} << 16 |
+               std::uint32_t{time[3]} << 24;
+    }
     bool operator==(const PackedTrackRecord&) const = default;
 };
 

@@ -3,16 +3,23 @@
 // stands in for what it holds: the PCX5 waypoint files made from GPX and
 // the uploads. A waypoint identifier is six characters of A-Z and 0-9,
 // padded with blanks; a comment forty (a route's twenty) of A-Z, 0-9,
-// blank and hyphen. An identifier a receiver gave may have blanks inside
-// ("A 0"): a name that is one already stays as it is. Other names are
-// fitted: lower case becomes upper case; an identifier drops every other
-// character, blanks too, a comment turns
-// each into a blank (a UTF-8 sequence counts once); both are cut or padded
-// with blanks to their length. Two waypoints whose identifiers come out
-// the same get different ones: a number in place of the last characters
-// ("HOME", "HOME1", "HOME2", ... "HOM10"); a name with nothing the
-// receiver takes becomes "WPT1", "WPT2", ... Every change is told, the
-// original name first: "HOME-1 -> HOME1".
+// blank and hyphen (NameRules holds the lengths, so that a receiver of
+// other lengths is a set of rules of its own). An identifier a receiver
+// gave may have blanks inside ("A 0"): a name that is one already stays as
+// it is. Other names are fitted: a Latin letter with an accent becomes its
+// letter without ("München" gives "MUNCHEN", "ß" "SS"), lower case becomes
+// upper case; an identifier then drops every other character, blanks too,
+// a comment turns each into a blank (a UTF-8 sequence counts once); both
+// are cut or padded with blanks to their length.
+//
+// Within one file or one upload each waypoint has an identifier of its
+// own. A name that fits as it is keeps it (once the names of the file are
+// reserved, see WaypointNames); a fitted name that comes out as another's
+// takes a number in place of its last characters ("HOME", "HOME1",
+// "HOME2", ... "HOM10"), passing over the numbers taken or reserved; a
+// name with nothing the receiver takes becomes "WPT1", "WPT2", ... Every
+// change is told, what changed and the original first:
+// `name "Home-1" -> HOME1`, `comment "Café" -> CAFE`, `name (none) -> WPT1`.
 
 #include <cstdint>
 #include <functional>
@@ -27,25 +34,47 @@ namespace plotkeep::formats {
 inline constexpr std::size_t kIdentifierLength = 6;
 inline constexpr std::size_t kCommentLength = 40;
 
+// The names of one receiver.
+struct NameRules {
+    std::size_t identifierLength = kIdentifierLength;
+    std::size_t commentLength = kCommentLength;
+};
+
 // The receiver's characters: identifiers take A-Z and 0-9 (blanks only to
 // pad them), comments A-Z, 0-9, blank and hyphen.
 bool isIdentifierCharacter(char c);
 bool isCommentCharacter(char c);
 
+// The text with each Latin letter of U+00C0 to U+017F that has an ASCII
+// form in that form ("é" "e", "Æ" "AE"); every other character as it is.
+std::string transliterated(std::string_view utf8);
+
 // Fitted as above, without regard to other names.
-std::string fittedIdentifier(std::string_view name);
+std::string fittedIdentifier(std::string_view name, const NameRules& rules = {});
 std::string fittedComment(std::string_view text, std::size_t length = kCommentLength);
 
-// "HOME-1 -> HOME1": trailing blanks cut from both; the original as it can
-// be shown on a terminal (control characters as "?", at most 60 bytes).
-std::string nameChangeNotice(std::string_view from, std::string_view to);
+// `name "HOME-1" -> HOME1`: what is named (name, comment, route name),
+// then the original as a terminal can show it (control characters as "?",
+// at most 60 bytes) in quotes or "(none)", then the new text; trailing
+// blanks cut from both.
+std::string nameChangeNotice(std::string_view what, std::string_view from, std::string_view to);
 
 // The identifiers of the waypoints of one file or one upload, unique among
-// themselves.
+// themselves. Where all names are known before the first is given, each is
+// reserved first, in the order they will be given: then a name that fits
+// as it is keeps it, whichever comes first in the file.
 class WaypointNames {
 public:
     using Notice = std::function<void(const std::string&)>;
-    explicit WaypointNames(Notice notice = {}) : notice_(std::move(notice)) {}
+    explicit WaypointNames(Notice notice = {}, NameRules rules = {})
+        : notice_(std::move(notice)), rules_(rules) {}
+
+    // Changes are told through notice from now on (none: not told).
+    void tellThrough(Notice notice) { notice_ = std::move(notice); }
+
+    // Keeps the identifier of a name that fits as it is for the first
+    // waypoint given it (at place, where that is known).
+    void reserve(std::string_view name, std::optional<std::uint64_t> place = std::nullopt);
 
     struct Named {
         std::string identifier;
@@ -60,32 +89,44 @@ public:
     Named named(std::string_view name, std::uint64_t place);
     // As named(), nothing for a repeated waypoint.
     std::optional<std::string> identifier(std::string_view name, std::uint64_t place);
-    // A new identifier whatever the place: each name is another waypoint.
-    std::string identifier(std::string_view name);
-    // The comment, fitted; a change is told.
-    std::string comment(std::string_view text, std::size_t length = kCommentLength);
+    // A new identifier whatever came before: each name is another waypoint.
+    // Given a place, a later named() of a name that fits the same way at
+    // that place is this waypoint.
+    std::string newIdentifier(std::string_view name,
+                              std::optional<std::uint64_t> place = std::nullopt);
+    // The comment, fitted; a change is told as what ("comment", "route
+    // name").
+    std::string comment(std::string_view text, std::size_t length = kCommentLength,
+                        std::string_view what = "comment");
 
 private:
     struct Key {
-        std::uint32_t identifier;
+        std::string identifier;
         std::uint64_t place;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
-            return std::hash<std::uint64_t>()(key.place * 0x9E3779B97F4A7C15u ^ key.identifier);
+            return std::hash<std::string>()(key.identifier) ^
+                   std::hash<std::uint64_t>()(key.place * 0x9E3779B97F4A7C15u);
         }
     };
 
-    std::string unique(std::string_view name, const std::string& fitted);
-    void tell(std::string_view from, std::string_view to) const;
+    std::string unique(std::string_view name, const std::string& fitted,
+                       std::optional<std::uint64_t> place);
+    bool mayTake(const std::string& identifier, std::string_view name,
+                 std::optional<std::uint64_t> place) const;
+    void tell(std::string_view what, std::string_view from, std::string_view to) const;
 
     Notice notice_;
-    // Identifiers as numbers: six characters of 37 kinds fit 32 bits.
-    std::unordered_set<std::uint32_t> used_;
-    std::unordered_map<Key, std::uint32_t, KeyHash> given_;
+    NameRules rules_;
+    std::unordered_set<std::string> used_;
+    // Identifiers kept for a name that fits as it is, and the place of the
+    // waypoint that reserved them, where known.
+    std::unordered_map<std::string, std::optional<std::uint64_t>> reserved_;
+    std::unordered_map<Key, std::string, KeyHash> given_;
     // The next number to try for an identifier that came out taken.
-    std::unordered_map<std::uint32_t, std::uint32_t> nextNumber_;
+    std::unordered_map<std::string, std::uint32_t> nextNumber_;
 };
 
 }  // namespace plotkeep::formats

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/text_field.h"
 
@@ -15,6 +16,36 @@ std::array<std::string*, 6> fields(Settings& s) {
 }  // namespace
 
 Settings defaultSettings() { return {"1", "1", "1", "/", "\\", "8"}; }
+
+namespace {
+
+void refuseLongSymbol(const std::string& setting, std::string_view field, std::string_view what) {
+    if (setting.size() <= 1) return;
+    std::string shown;
+    for (char c : setting.substr(0, 20)) {
+        auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte >= 0x7F ? '?' : c;
+    }
+    throw platform::FileError(platform::FileError::Kind::AccessFailed,
+                              std::string(kSettingsFileName) + ": " + std::string(field) +
+                                  ", the APRS symbol of " + std::string(what) + ", is \"" + shown +
+                                  (setting.size() > 20 ? "..." : "") + "\": one character, please");
+}
+
+}  // namespace
+
+std::string aprsTrackSymbol(const Settings& settings) {
+    return settings.aprs1.empty() ? defaultSettings().aprs1 : settings.aprs1;
+}
+
+std::string aprsWaypointSymbol(const Settings& settings) {
+    return settings.aprs2.empty() ? defaultSettings().aprs2 : settings.aprs2;
+}
+
+void refuseLongAprsSymbols(const Settings& settings) {
+    refuseLongSymbol(settings.aprs1, "aprs1", "track points");
+    refuseLongSymbol(settings.aprs2, "aprs2", "waypoints");
+}
 
 Settings parseSettings(std::string_view text) {
     text = text.substr(0, text.find('\x1a'));

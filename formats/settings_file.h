@@ -23,6 +23,16 @@ struct Settings {
 
 Settings defaultSettings();
 
+// The APRS symbols the conversions write: aprs1 for track points, aprs2
+// for waypoints, the reset value for one left empty (a first start, no
+// file).
+std::string aprsTrackSymbol(const Settings& settings);
+std::string aprsWaypointSymbol(const Settings& settings);
+// Symbols read from the settings file are one character, as the setup menu
+// takes them: throws platform::FileError naming the file for a longer one,
+// which would be written whole into every APRS line.
+void refuseLongAprsSymbols(const Settings& settings);
+
 // Fields the text does not supply stay empty; a Ctrl-Z ends the text.
 Settings parseSettings(std::string_view text);
 std::string settingsFileText(const Settings& settings);

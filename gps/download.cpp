@@ -240,7 +240,7 @@ public:
             formats::writeWaypointLine(out_, w.identifier, point, w.comment);
             return;
         }
-        std::string identifier = names_.identifier(utf8Of(w.identifier, charset_));
+        std::string identifier = names_.newIdentifier(utf8Of(w.identifier, charset_));
         std::string comment = w.comment.substr(0, formats::kCommentLength);
         comment.resize(formats::kCommentLength, ' ');
         if (garmin::hasAltitude(type))

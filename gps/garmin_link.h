@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gps/garmin_frame.h"
-#include "gps/nmea_spotter.h"
+#include "formats/nmea_spotter.h"
+#include "gps/packets.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial_port.h"
@@ -74,7 +74,7 @@ private:
     const platform::Clock& clock_;
     platform::Clock::time_point deadline_;
     FrameLexer lexer_;
-    NmeaSentenceSpotter nmea_;
+    formats::NmeaSentenceSpotter nmea_;
     int sentences_ = 0;
     bool frameSeen_ = false;
     // The packets of the last send, for a NAK, and how often they went again.

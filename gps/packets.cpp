@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "gps/garmin_frame.h"
-
 namespace plotkeep::gps {
 namespace {
 

@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/garmin_frame.h"
+
 namespace plotkeep::gps {
+
+// The frames are the wire format of formats/, which the tracklog reads too.
+using formats::encodeFrame;
+using formats::FrameLexer;
+using formats::Packet;
 
 // Packet ids of the Garmin link protocol as this program uses them.
 namespace pid {

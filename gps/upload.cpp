@@ -5,7 +5,7 @@
 #include "formats/gpx_writer.h"
 #include "gps/packets.h"
 #include "platform/files.h"
-#include "platform/terminal_console.h"
+#include "platform/signal_watch.h"
 
 namespace plotkeep::gps {
 namespace {
@@ -149,6 +149,9 @@ UploadEnding uploadToGps(platform::Console& console, const platform::Clock& cloc
             ending.kind = UploadEnding::Kind::foreignProduct;
             return ending;
         }
+        if (std::optional<unsigned> holds = waypointCapacityOf(ending.productId);
+            holds && kind == UploadKind::waypoints && ending.total > *holds)
+            report.beyondCapacity(ending.productId, *holds, ending.total);
         std::vector<Outgoing> packets = packetsOf(kind, data, *form);
         auto total = static_cast<unsigned>(packets.size());
         sendPacket(link, pid::kRecords, recordsData(total));
@@ -163,6 +166,18 @@ UploadEnding uploadToGps(platform::Console& console, const platform::Clock& cloc
         tellHowItStopped(ending);
     }
     return ending;
+}
+
+// The GPS 75 (product 13) holds 250 waypoints, the GPS 38, 40 and 45
+// (product 41) 500.
+std::optional<unsigned> waypointCapacityOf(unsigned productId) {
+    switch (productId) {
+        case 13:
+            return 250;
+        case 41:
+            return 500;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding& ending) {

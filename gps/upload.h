@@ -48,7 +48,13 @@ public:
     virtual ~UploadReport() = default;
     // The receiver has acknowledged taken of total data packets.
     virtual void progress(unsigned taken, unsigned total) = 0;
+    // Before the first packet: more items are sent than the receiver of
+    // the product holds (what happens to the rest is the receiver's).
+    virtual void beyondCapacity(unsigned /*productId*/, unsigned /*holds*/, unsigned /*sent*/) {}
 };
+
+// The waypoints a receiver of the product holds, where it is known.
+std::optional<unsigned> waypointCapacityOf(unsigned productId);
 
 struct UploadEnding {
     enum class Kind {

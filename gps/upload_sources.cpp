@@ -1,10 +1,8 @@
 #include "gps/upload_sources.h"
 
-#include <charconv>
-#include <chrono>
-
 #include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
+#include "formats/pcx5_fields.h"
 #include "formats/plk.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
@@ -12,35 +10,30 @@
 namespace plotkeep::gps {
 namespace {
 
-std::optional<unsigned> digits(std::string_view text) {
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
+// A PCX5 position, units of 0.00001 minute, in semicircles to the
+// nearest: 180 * 60 * 100000 units are 2^31 semicircles.
+std::int32_t semicirclesOfMinuteUnits(std::int64_t units) {
+    constexpr std::int64_t kHalfTurn = 180LL * 60 * 100000;
+    const std::int64_t magnitude = units < 0 ? -units : units;
+    std::int64_t value = (magnitude * (std::int64_t{1} << 31) + kHalfTurn / 2) / kHalfTurn;
+    if (units < 0) value = -value;
+    // 180 degrees east is 180 degrees west.
+    if (value >= (std::int64_t{1} << 31)) value -= std::int64_t{1} << 32;
+    return static_cast<std::int32_t>(value);
 }
 
-// "N4811.99964", "E01622.19973": the hemisphere, whole degrees, then the
-// minutes with their two integer digits.
-std::optional<std::int32_t> positionOf(std::string_view field, char positive, char negative) {
-    std::size_t blank = field.find(' ');
-    field = field.substr(0, blank);
-    if (field.size() < 4 || (field[0] != positive && field[0] != negative)) return std::nullopt;
-    std::string_view number = field.substr(1);
-    std::size_t dot = number.find('.');
-    if (dot == std::string_view::npos) dot = number.size();
-    if (dot < 2) return std::nullopt;
-    std::optional<unsigned> degrees = dot == 2 ? std::optional<unsigned>(0) : digits(number.substr(0, dot - 2));
-    double minutes = 0;
-    std::string_view minuteText = number.substr(dot - 2);
-    auto [end, error] =
-        std::from_chars(minuteText.data(), minuteText.data() + minuteText.size(), minutes);
-    if (!degrees || error != std::errc() || end != minuteText.data() + minuteText.size() ||
-        minutes >= 60)
-        return std::nullopt;
-    double value = *degrees + minutes / 60.0;
-    if (value > (positive == 'N' ? 90.0 : 180.0)) return std::nullopt;
-    return semicirclesOf(field[0] == positive ? value : -value);
+struct Pcx5Position {
+    std::int32_t latitude;
+    std::int32_t longitude;
+};
+
+// The position of a T or W line, as every reader of these files reads it.
+template <typename Line>
+std::optional<Pcx5Position> positionOf(const Line& line) {
+    std::optional<std::int64_t> latitude = formats::pcx5Latitude(line.latitude());
+    std::optional<std::int64_t> longitude = formats::pcx5Longitude(line.longitude());
+    if (!latitude || !longitude) return std::nullopt;
+    return Pcx5Position{semicirclesOfMinuteUnits(*latitude), semicirclesOfMinuteUnits(*longitude)};
 }
 
 // The upper three bytes of the receiver's value, as PLK keeps them.
@@ -56,59 +49,52 @@ std::uint64_t placeOf(std::int32_t latitude, std::int32_t longitude) {
            static_cast<std::uint32_t>(longitude);
 }
 
-// Every point of the kind from a GPX file, to take.
+// Every point of a GPX file, to take.
 template <typename Take>
-void readGpx(platform::InputFile& file, const std::string& name,
-             formats::GpxItem::Kind kind, UploadSource& source, Take take) {
+void readGpx(platform::InputFile& file, const std::string& name, UploadSource& source, Take take) {
     formats::GpxReader reader(file, name);
     formats::GpxItem item;
     while (reader.next(item))
-        if (item.kind == kind) take(item, semicirclesOf(item.latitude), semicirclesOf(item.longitude));
+        take(item, semicirclesOf(item.latitude), semicirclesOf(item.longitude));
     source.outOfRange = reader.leftOut();
+}
+
+// The identifiers and comments of waypoints as the file has them, fitted:
+// every name is reserved first, so that one that fits keeps it.
+void nameWaypoints(std::vector<UploadWaypoint>& waypoints, formats::WaypointNames& names) {
+    for (const UploadWaypoint& w : waypoints)
+        names.reserve(w.identifier, placeOf(w.latitude, w.longitude));
+    for (UploadWaypoint& w : waypoints) {
+        w.identifier = names.newIdentifier(w.identifier, placeOf(w.latitude, w.longitude));
+        w.comment = names.comment(w.comment);
+    }
+}
+
+void nameWaypoints(std::vector<UploadWaypoint>& waypoints,
+                   const formats::WaypointNames::Notice& notice) {
+    formats::WaypointNames names(notice);
+    nameWaypoints(waypoints, names);
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> pcx5Time(std::string_view date, std::string_view time) {
-    static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-    if (date == "00-JAN-00") return 0;
-    if (date.size() != 9 || time.size() != 8 || date[2] != '-' || date[6] != '-' ||
-        time[2] != ':' || time[5] != ':')
-        return std::nullopt;
-    std::optional<unsigned> day = digits(date.substr(0, 2));
-    std::optional<unsigned> year = digits(date.substr(7, 2));
-    std::size_t month = kMonths.find(date.substr(3, 3));
-    std::optional<unsigned> hours = digits(time.substr(0, 2));
-    std::optional<unsigned> minutes = digits(time.substr(3, 2));
-    std::optional<unsigned> seconds = digits(time.substr(6, 2));
-    if (!day || !year || month == std::string_view::npos || month % 3 != 0 || !hours ||
-        !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59)
-        return std::nullopt;
-    using namespace std::chrono;
-    year_month_day ymd{std::chrono::year(static_cast<int>(*year >= 95 ? 1900 + *year : 2000 + *year)),
-                       std::chrono::month(static_cast<unsigned>(month / 3 + 1)),
-                       std::chrono::day(*day)};
-    if (!ymd.ok()) return std::nullopt;
-    auto days = (sys_days(ymd) - sys_days(std::chrono::year(1989) / 12 / 31)).count();
-    return static_cast<std::uint32_t>(days * 86400 + *hours * 3600 + *minutes * 60 + *seconds);
-}
-
-UploadSource waypointsFromPcx5(platform::InputFile& file, const formats::WaypointNames::Notice& notice) {
+UploadSource waypointsFromPcx5(platform::InputFile& file,
+                               const formats::WaypointNames::Notice& notice) {
     UploadSource source;
-    formats::WaypointNames names(notice);
+    std::vector<UploadWaypoint>& waypoints = source.data.waypoints;
     std::string_view text;
     while (file.readLine(text)) {
         if (!text.starts_with("W ")) continue;
         formats::Pcx5WaypointLine line(text);
-        std::optional<std::int32_t> latitude = positionOf(line.latitude(), 'N', 'S');
-        std::optional<std::int32_t> longitude = positionOf(line.longitude(), 'E', 'W');
-        if (!latitude || !longitude) {
+        std::optional<Pcx5Position> position = positionOf(line);
+        if (!position) {
             ++source.leftOut;
             continue;
         }
-        source.data.waypoints.push_back({names.identifier(line.identifier()), *latitude,
-                                         *longitude, names.comment(line.comment())});
+        waypoints.push_back({std::string(line.identifier()), position->latitude,
+                             position->longitude, std::string(line.comment())});
     }
+    nameWaypoints(waypoints, notice);
     return source;
 }
 
@@ -138,16 +124,19 @@ UploadSource trackFromPcx5(platform::InputFile& file) {
         if (text.starts_with("H  LATITUDE")) header = true;
         if (!text.starts_with("T ")) continue;
         formats::Pcx5TrackLine line(text);
-        std::optional<std::int32_t> latitude = positionOf(line.latitude(), 'N', 'S');
-        std::optional<std::int32_t> longitude = positionOf(line.longitude(), 'E', 'W');
-        std::optional<std::uint32_t> time = pcx5Time(line.date(), line.time());
-        if (!latitude || !longitude || !time) {
+        std::optional<Pcx5Position> position = positionOf(line);
+        if (!position) {
             ++source.leftOut;
             continue;
         }
+        // A date that cannot be read is no time, as "00-JAN-00" is.
+        std::uint32_t time = 0;
+        if (std::optional<formats::UtcSeconds> at = formats::pcx5Time(line.date(), line.time()))
+            time = static_cast<std::uint32_t>(*at - formats::kReceiverEpoch);
         bool first = source.data.track.empty() || header;
         header = false;
-        source.data.track.push_back({*latitude, *longitude, *time, static_cast<std::uint8_t>(first)});
+        source.data.track.push_back(
+            {position->latitude, position->longitude, time, static_cast<std::uint8_t>(first)});
     }
     return source;
 }
@@ -155,13 +144,13 @@ UploadSource trackFromPcx5(platform::InputFile& file) {
 UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name,
                               const formats::WaypointNames::Notice& notice) {
     UploadSource source;
-    formats::WaypointNames names(notice);
-    readGpx(file, name, formats::GpxItem::Kind::Waypoint, source,
+    std::vector<UploadWaypoint>& waypoints = source.data.waypoints;
+    readGpx(file, name, source,
             [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
-                std::string identifier = names.identifier(item.name);
-                source.data.waypoints.push_back(
-                    {std::move(identifier), latitude, longitude, names.comment(item.comment)});
+                if (item.kind == formats::GpxItem::Kind::Waypoint)
+                    waypoints.push_back({item.name, latitude, longitude, item.comment});
             });
+    nameWaypoints(waypoints, notice);
     return source;
 }
 
@@ -169,49 +158,85 @@ UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
                            const formats::WaypointNames::Notice& notice) {
     UploadSource source;
     std::vector<UploadRoute>& routes = source.data.routes;
+    std::vector<UploadWaypoint> waypoints;
+    std::vector<std::string> routeNames;
     std::vector<std::optional<unsigned long long>> numbers;
-    formats::WaypointNames names(notice);
+    std::vector<bool> belowZero;
     long long route = 0;
-    readGpx(file, name, formats::GpxItem::Kind::RoutePoint, source,
+    readGpx(file, name, source,
             [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+                if (item.kind == formats::GpxItem::Kind::Waypoint)
+                    waypoints.push_back({item.name, latitude, longitude, item.comment});
+                if (item.kind != formats::GpxItem::Kind::RoutePoint) return;
                 if (routes.empty() || item.route != route) {
                     if (routes.size() == kHighestRouteNumber + 1)
-                        throw platform::FileError(
-                            platform::FileError::Kind::AccessFailed,
-                            name + ": more than " + std::to_string(kHighestRouteNumber + 1) +
-                                " routes, the most a GPS holds");
+                        throw platform::FileError(platform::FileError::Kind::AccessFailed,
+                                                  name + ": more than " +
+                                                      std::to_string(kHighestRouteNumber + 1) +
+                                                      " routes, the most a GPS holds");
                     route = item.route;
-                    routes.push_back({0, names.comment(item.routeName, kRouteCommentLength), {}});
+                    routes.push_back({0, item.routeName, {}});
+                    routeNames.push_back(item.routeName);
                     numbers.push_back(item.routeNumber);
+                    belowZero.push_back(item.routeNumberBelowZero);
                 }
-                std::string identifier =
-                    names.named(item.name, placeOf(latitude, longitude)).identifier;
-                routes.back().points.push_back(
-                    {std::move(identifier), latitude, longitude, names.comment(item.comment)});
+                routes.back().points.push_back({item.name, latitude, longitude, item.comment});
             });
+    // The file's waypoints are named first, as their own upload names them,
+    // unheard: a route point of a waypoint's name at another place is
+    // another waypoint to the receiver, and gets a name of its own.
+    formats::WaypointNames names;
+    nameWaypoints(waypoints, names);
+    names.tellThrough(notice);
+    for (const UploadRoute& r : routes)
+        for (const UploadWaypoint& point : r.points)
+            names.reserve(point.identifier, placeOf(point.latitude, point.longitude));
+    for (UploadRoute& r : routes) {
+        r.comment = names.comment(r.comment, kRouteCommentLength, "route name");
+        for (UploadWaypoint& point : r.points) {
+            point.identifier =
+                names.named(point.identifier, placeOf(point.latitude, point.longitude)).identifier;
+            point.comment = names.comment(point.comment);
+        }
+    }
     std::vector<std::uint8_t> given = *routeNumbers(numbers);
-    for (std::size_t i = 0; i < routes.size(); ++i) routes[i].number = given[i];
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        routes[i].number = given[i];
+        std::string why;
+        if (belowZero[i])
+            why = "a number below 0 is not 0 to 19";
+        else if (numbers[i] && *numbers[i] > kHighestRouteNumber)
+            why = "number " + std::to_string(*numbers[i]) + " is not 0 to 19";
+        else if (numbers[i] && *numbers[i] != given[i])
+            why = "number " + std::to_string(*numbers[i]) + " is another route's";
+        if (why.empty()) continue;
+        source.renumbered.push_back(
+            "route " +
+            (routeNames[i].empty() ? std::to_string(i + 1) : "\"" + routeNames[i] + "\"") + ": " +
+            why + ", sent as " + std::to_string(given[i]));
+    }
     return source;
 }
 
 UploadSource trackFromGpx(platform::InputFile& file, const std::string& name) {
     UploadSource source;
-    readGpx(file, name, formats::GpxItem::Kind::TrackPoint, source,
-            [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
-                std::uint32_t time = 0;
-                if (item.time) {
-                    formats::UtcSeconds since = *item.time - formats::kReceiverEpoch;
-                    if (since >= 0 && since <= 0xFFFFFFFFll)
-                        time = static_cast<std::uint32_t>(since);
-                    else
-                        ++source.timesDropped;
-                }
-                // The first point starts the track, whatever the file says.
-                bool first = source.data.track.empty();
-                source.data.track.push_back(
-                    {latitude, longitude, time,
-                     static_cast<std::uint8_t>(first || item.startsSegment)});
-            });
+    readGpx(
+        file, name, source,
+        [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+            if (item.kind != formats::GpxItem::Kind::TrackPoint) return;
+            std::uint32_t time = 0;
+            if (item.time) {
+                formats::UtcSeconds since = *item.time - formats::kReceiverEpoch;
+                if (since >= 0 && since <= 0xFFFFFFFFll)
+                    time = static_cast<std::uint32_t>(since);
+                else
+                    ++source.timesDropped;
+            }
+            // The first point starts the track, whatever the file says.
+            bool first = source.data.track.empty();
+            source.data.track.push_back({latitude, longitude, time,
+                                         static_cast<std::uint8_t>(first || item.startsSegment)});
+        });
     return source;
 }
 

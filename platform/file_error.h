@@ -23,12 +23,20 @@ public:
     // program's own finding (a pipe given as a source, say).
     FileError(Kind kind, const std::string& what, int error = 0)
         : std::runtime_error(what), kind_(kind), error_(error) {}
+    // A failure that is the program's own finding about the file name:
+    // "name: finding", with the finding as its reason.
+    static FileError finding(Kind kind, const std::string& name, const std::string& words) {
+        FileError error(kind, name + ": " + words);
+        error.finding_ = words;
+        return error;
+    }
     Kind kind() const { return kind_; }
     int error() const { return error_; }
 
     // The system's words for the error ("Permission denied", "Is a
-    // directory"), in English whatever the locale and cut to one screen row
-    // of 40 characters; empty without an errno.
+    // directory"), in English whatever the locale, or the program's own
+    // finding ("Not a regular file"), cut to one screen row of 40
+    // characters; empty for a failure of neither.
     std::string reason() const;
 
     // The kind for an errno value of a failed open, read or write.
@@ -37,6 +45,7 @@ public:
 private:
     Kind kind_;
     int error_;
+    std::string finding_;
 };
 
 }  // namespace plotkeep::platform

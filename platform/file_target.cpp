@@ -22,8 +22,11 @@ namespace {
 
 // As many links as the system itself follows before it gives up.
 constexpr int kMaxLinks = 40;
-// Temporary names tried before a crowded directory counts as a failure.
-constexpr int kMaxAttempts = 100;
+// Temporary names tried before a directory counts as one that takes no
+// new name. Every name tried in vain is a file there, one of ours (a job
+// of -j writing beside the others) or a stale one, so a free name comes
+// well before this.
+constexpr long kMaxAttempts = 1L << 20;
 // Large enough that starting the write-back costs nothing next to writing.
 constexpr std::uint64_t kWriteBackStep = 4 << 20;
 
@@ -159,7 +162,7 @@ bool takeOverAttributes(int fd, const struct stat& old) {
 
 int createOwnTemporary(const std::string& directory, mode_t mode, std::string& name) {
     std::string prefix = directory + ".plotkeep-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    for (long attempt = 0; attempt < kMaxAttempts; ++attempt) {
         std::string candidate = prefix + std::to_string(attempt) + ".tmp";
         int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -199,9 +202,12 @@ FileTarget::FileTarget(const std::string& name, WriteMode mode) : name_(name) {
     finalPath_ = followLinks(name);
     const std::string directory = directoryOf(finalPath_);
     removeAbandonedTemporaries(directory);
-    if (mode == WriteMode::direct) {
+    if (mode == WriteMode::direct || mode == WriteMode::append) {
+        // Not O_APPEND: a log rewrites its own last bytes (the closing tags
+        // of GPX) at their place.
+        const int keep = mode == WriteMode::append ? 0 : O_TRUNC;
         fd_ = ::open(finalPath_.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                     O_WRONLY | O_CREAT | keep | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd_ < 0) fail(errno, name);
         clearNonBlocking(fd_);
         return;

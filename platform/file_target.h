@@ -21,7 +21,8 @@
 // behind are removed by the next target made in their directory.
 //
 // A realtime log cannot be fetched again, so it goes straight to its name and
-// every set written is kept whatever happens later.
+// every set written is kept whatever happens later; one added to an earlier
+// log (append) keeps that log's bytes in front of its own.
 
 #include <sys/types.h>
 
@@ -30,7 +31,7 @@
 
 namespace plotkeep::platform {
 
-enum class WriteMode { replaceWhenComplete, direct };
+enum class WriteMode { replaceWhenComplete, direct, append };
 
 class FileTarget {
 public:

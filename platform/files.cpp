@@ -25,7 +25,7 @@ constexpr char kCtrlZ = 26;
 // a socket or a device has none that would not mislead.
 [[noreturn]] void refuseKind(const std::string& name, mode_t mode) {
     if (S_ISDIR(mode)) fail(EISDIR, true, name);
-    throw FileError(FileError::Kind::AccessFailed, name + ": not a regular file");
+    throw FileError::finding(FileError::Kind::AccessFailed, name, "not a regular file");
 }
 
 // One row of the screen, where the shell draws the reason under its message.
@@ -34,10 +34,17 @@ constexpr std::size_t kReasonWidth = 40;
 }  // namespace
 
 std::string FileError::reason() const {
-    if (error_ == 0) return {};
-    // strerror would follow the locale, and the screen shows ASCII only.
-    const char* description = ::strerrordesc_np(error_);
-    std::string text = description != nullptr ? description : "Error " + std::to_string(error_);
+    std::string text;
+    if (error_ == 0) {
+        if (finding_.empty()) return {};
+        // As the system's words stand: a capital first.
+        text = finding_;
+        if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    } else {
+        // strerror would follow the locale, and the screen shows ASCII only.
+        const char* description = ::strerrordesc_np(error_);
+        text = description != nullptr ? description : "Error " + std::to_string(error_);
+    }
     if (text.size() > kReasonWidth) text.resize(kReasonWidth);
     return text;
 }
@@ -253,10 +260,15 @@ OutputFile::OutputFile(const std::string& name, WriteMode mode)
       mode_(mode),
       fd_(target_.fd()),
       name_(name),
-      buffer_(new char[OutputFile::kBufferSize]) {}
+      buffer_(new char[OutputFile::kBufferSize]) {
+    if (mode != WriteMode::append) return;
+    // A device or a pipe has no end to find; what is written follows.
+    off_t end = ::lseek(fd_, 0, SEEK_END);
+    whole_ = end < 0 ? 0 : end;
+}
 
 OutputFile::~OutputFile() {
-    if (fd_ < 0 || mode_ != WriteMode::direct) return;
+    if (fd_ < 0 || mode_ == WriteMode::replaceWhenComplete) return;
     try {
         flush();
     } catch (const FileError&) {
@@ -307,6 +319,29 @@ void OutputFile::flush() {
     std::size_t size = used_;
     used_ = 0;
     putWhole(buffer_.get(), size);
+}
+
+void OutputFile::sync() {
+    flush();
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno, false, name_);
+}
+
+void OutputFile::rewriteEnd(std::size_t back, std::string_view bytes) {
+    flush();
+    const off_t from = whole_ - std::min<off_t>(whole_, static_cast<off_t>(back));
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               from + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        // A full disk may have taken part of the new end: the file is then
+        // cut short there, as a failed write leaves any file.
+        if (put < 0) fail(errno, false, name_);
+        done += static_cast<std::size_t>(put);
+    }
+    const off_t end = from + static_cast<off_t>(bytes.size());
+    if (end < whole_ && ::ftruncate(fd_, end) != 0) fail(errno, false, name_);
+    whole_ = end;
+    ::lseek(fd_, whole_, SEEK_SET);
 }
 
 void OutputFile::close() {

@@ -134,6 +134,18 @@ public:
     // with the last flush that went out whole.
     void flush();
 
+    // flush(), then waits until the bytes are on the disk (fdatasync), so a
+    // power cut after it costs none of them. Devices and pipes have no disk
+    // behind them: there is nothing to wait for.
+    void sync();
+    // flush(), then writes bytes over the last back bytes of the file (at
+    // most its length), in one write: a log that ends in closing tags puts
+    // the next point where they stood and the tags after it, so the file is
+    // whole before and after. Throws as flush() does.
+    void rewriteEnd(std::size_t back, std::string_view bytes);
+    // The bytes written so far, a file appended to counted from its start.
+    std::uint64_t length() const { return static_cast<std::uint64_t>(whole_) + used_; }
+
     static constexpr std::size_t kBufferSize = 1 << 16;
 
 private:

@@ -29,17 +29,21 @@ std::unique_ptr<SerialPort> openChosenPort(Console& console, SerialPorts& ports,
     try {
         return ports.open(portChoiceOf(intf), config);
     } catch (const PortUnavailable& failure) {
-        console.writeLine(kPortNotAvailable);
-        if (std::string why = portProblemText(failure); !why.empty()) console.writeLine(why);
-        console.beep();
-        waitForAnyKey(console);
+        reportPortUnavailable(console, failure);
         return nullptr;
     }
 }
 
+void reportPortUnavailable(Console& console, const PortUnavailable& failure) {
+    console.writeLine(kPortNotAvailable);
+    if (std::string why = portProblemText(failure); !why.empty()) console.writeLine(why);
+    console.beep();
+    waitForAnyKey(console);
+}
+
 void refuseTheOpenPort(const SerialPort& port, const std::string& name) {
     if (port.isNamedBy(name))
-        throw FileError(FileError::Kind::AccessFailed, name + ": the open serial port");
+        throw FileError::finding(FileError::Kind::AccessFailed, name, "the open serial port");
 }
 
 }  // namespace plotkeep::platform

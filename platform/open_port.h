@@ -23,6 +23,10 @@ inline constexpr std::string_view kNoSuchPort = "No such port: ";  // + the miss
 // (40 characters); empty when there is nothing the user could act on.
 std::string portProblemText(const PortUnavailable& failure);
 
+// Tells that the port is not available, as openChosenPort does: the line
+// where the cursor stands, the reason under it, a beep and a key.
+void reportPortUnavailable(Console& console, const PortUnavailable& failure);
+
 // The open port, or nothing once the user has been told it is not
 // available.
 std::unique_ptr<SerialPort> openChosenPort(Console& console, SerialPorts& ports,

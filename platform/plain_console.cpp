@@ -59,13 +59,16 @@ Wake PlainConsole::wait(int portFd, Clock::duration limit) {
     }
 }
 
-void occupyClosedStandardDescriptors() {
+bool occupyClosedStandardDescriptors() {
+    bool outputClosed = false;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) outputClosed = true;
         // The lowest free number is this one, the lower ones being open.
         int opened = ::open("/dev/null", O_RDWR);
         if (opened >= 0 && opened != fd) ::close(opened);
     }
+    return outputClosed;
 }
 
 }  // namespace plotkeep::platform

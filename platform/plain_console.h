@@ -13,7 +13,6 @@
 
 #include "platform/console.h"
 #include "platform/signal_watch.h"
-#include "platform/terminal_console.h"
 
 namespace plotkeep::platform {
 
@@ -55,7 +54,8 @@ private:
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
 // that no file the program opens later takes its number and receives what
-// is meant for standard output or standard error.
-void occupyClosedStandardDescriptors();
+// is meant for standard output or standard error. Returns whether standard
+// output was closed: output meant for it cannot be written.
+bool occupyClosedStandardDescriptors();
 
 }  // namespace plotkeep::platform

@@ -3,7 +3,10 @@
 // while a job runs, and the messages (notices and failures), each a line of
 // its own. The progress line is shown only when standard error is a
 // terminal and the user did not ask for quiet; the messages always go out.
-// Several threads may report at once: every operation is whole.
+// Several threads may report at once: every operation is whole. Both show
+// what the user typed and what a file holds (names, texts), so both show
+// every control character as "?": a line stays one line and sends the
+// terminal nothing but text.
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +52,10 @@ private:
     std::size_t drawn_ = 0;  // characters of the progress line on the row
     std::atomic<Clock::time_point::rep> nextDraw_{0};
 };
+
+// The text with every control character (C0, DEL and the C1 ones, U+0080
+// to U+009F in UTF-8) as "?"; other UTF-8 as it is.
+std::string shownOnOneLine(std::string_view text);
 
 // The local time of day, "14:03:22", for a progress line.
 std::string timeOfDayText();

@@ -10,8 +10,19 @@ void Screen::clear() {
     col_ = 1;
 }
 
+// A character outside ASCII takes one cell, however many bytes its UTF-8
+// has: a byte that continues a character adds nothing.
 void Screen::write(std::string_view text) {
-    for (char c : text) put(c);
+    int continuing = 0;  // bytes still to come of the character
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (continuing > 0 && (byte & 0xC0) == 0x80) {
+            --continuing;
+            continue;
+        }
+        continuing = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+        put(byte < 0x80 ? c : kPlaceholder);
+    }
 }
 
 void Screen::put(char c) {

@@ -16,7 +16,8 @@
 namespace plotkeep::platform {
 
 // Stands in one cell for a character the screen cannot show (one outside
-// ASCII); the terminal draws it as a marked "?".
+// ASCII, one cell for each character of UTF-8 written); the terminal draws
+// it as a marked "?".
 inline constexpr char kPlaceholder = '\x7f';
 
 class Screen {

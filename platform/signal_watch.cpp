@@ -1,10 +1,13 @@
 #include "platform/signal_watch.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace plotkeep::platform {
@@ -56,6 +59,25 @@ int SignalWatch::take() {
         if (got < 0 && errno == EINTR) continue;
         return 0;
     }
+}
+
+void endBySignal(int signal) {
+    std::fflush(nullptr);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Everything has been closed and restored by now: a core (SIGQUIT's
+    // default) would show only this function, and land beside the user's
+    // files.
+    prctl(PR_SET_DUMPABLE, 0);
+    raise(signal);
+    // Only a signal whose default action is not to end the process gets here.
+    std::_Exit(128 + signal);
 }
 
 }  // namespace plotkeep::platform

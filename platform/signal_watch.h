@@ -21,6 +21,18 @@
 
 namespace plotkeep::platform {
 
+// Thrown out of a wait, a key poll or a screen update of any console when
+// a signal arrived whose default action would end the program (SIGINT,
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, ...): the program unwinds, closing its
+// files, and ends by it.
+struct Terminated {
+    int signal;
+};
+
+// Ends the program the way the signal would have, once the terminal is
+// restored and the files are closed.
+[[noreturn]] void endBySignal(int signal);
+
 class SignalWatch {
 public:
     // The ending signals, each unless it is ignored (a job started with

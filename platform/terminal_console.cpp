@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -456,25 +455,6 @@ void TerminalConsole::screenChanged() {
     if (PaintClock::now() - impl_->lastPaint < kPaintInterval) return;
     impl_->takeSignals(screen());
     impl_->paint(screen());
-}
-
-void endBySignal(int signal) {
-    std::fflush(nullptr);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    // Everything has been closed and restored by now: a core (SIGQUIT's
-    // default) would show only this function, and land beside the user's
-    // files.
-    prctl(PR_SET_DUMPABLE, 0);
-    raise(signal);
-    // Only a signal whose default action is not to end the process gets here.
-    std::_Exit(128 + signal);
 }
 
 void clearTerminalScreen() {

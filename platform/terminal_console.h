@@ -15,13 +15,6 @@ struct TerminalUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Thrown out of a key wait or a screen update when a signal arrived whose
-// default action would end the program (SIGINT, SIGTERM, SIGHUP, SIGUSR1,
-// SIGALRM, ...): the program unwinds, closing its files, and ends by it.
-struct Terminated {
-    int signal;
-};
-
 class TerminalConsole : public Console {
 public:
     TerminalConsole();
@@ -45,10 +38,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Ends the program the way the signal would have, once the terminal is
-// restored and the files are closed.
-[[noreturn]] void endBySignal(int signal);
 
 // Clears the terminal when standard output is one; used by the help text,
 // which is written without taking over the terminal.

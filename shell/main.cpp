@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "platform/file_target.h"
+#include "platform/signal_watch.h"
 #include "platform/terminal_console.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
@@ -24,14 +25,16 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc > 1) return shell::runGuarded([&] { return cli::runCommandLine(argc, argv); }, std::cerr);
+    if (argc > 1)
+        return shell::runGuarded([&] { return cli::runCommandLine(argc, argv); }, std::cerr);
     return shell::runGuarded(
         [] {
             try {
                 platform::TerminalConsole console;
                 platform::TermiosSerialPorts ports;
                 platform::SteadyClock clock;
-                platform::Devices devices{console, ports, clock};
+                platform::GpsdSockets gpsd;
+                platform::Devices devices{console, ports, clock, &gpsd};
                 shell::runProgram(devices);
             } catch (const platform::TerminalUnavailable& error) {
                 std::cerr << "plotkeep: " << error.what() << '\n';

@@ -25,18 +25,31 @@ void drawLabels(Console& console) {
     for (auto [row, label] : labels) console.writeAt(row, label);
 }
 
-// The trailing blanks wipe what is left of a longer earlier value.
+// Each value on its row: cut where the row ends (a settings file may hold
+// anything, of any length), the last column left free so that the cursor
+// never waits for the next row, and blanks after it to wipe what is left
+// of a longer earlier value.
 void drawValues(Console& console, const Settings& s) {
+    constexpr std::size_t kRoom = platform::Screen::kCols - text::kSetupValueCol;
     auto show = [&](int row, const std::string& value) {
-        console.writeAt(row, value, text::kSetupValueCol);
+        std::string shown;
+        std::size_t cells = 0;
+        for (char c : value) {
+            const bool continues = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+            if (!continues && cells == kRoom) break;
+            if (!continues) ++cells;
+            shown += c;
+        }
+        shown.append(kRoom - cells, ' ');
+        console.writeAt(row, shown, text::kSetupValueCol);
     };
     std::string_view model = s.model == "1" ? text::kModel1 : s.model == "2" ? text::kModel2 : "";
     std::string_view port = s.intf == "1" ? "COM1" : s.intf == "2" ? "COM2" : "";
-    show(text::kModelRow, std::string(model) + "   ");
+    show(text::kModelRow, std::string(model));
     show(text::kInterfaceRow, std::string(port));
     show(text::kTrackCharRow, '"' + s.aprs1 + '"');
     show(text::kWaypointCharRow, '"' + s.aprs2 + '"');
-    show(text::kRangeRow, s.wprng + "  ");
+    show(text::kRangeRow, s.wprng);
 }
 
 // Asks for an APRS symbol character on the value's row. Enter keeps the

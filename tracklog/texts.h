@@ -31,4 +31,13 @@ inline constexpr std::string_view kSendsGrmn = "GPS sends GRMN: set it to NMEA 4
 inline constexpr std::string_view kGpsGone = "GPS gone: ";
 inline constexpr std::string_view kSetsSaved = " sets saved";
 
+// The same from gpsd: on the hint row, and for the menu's offer on the row
+// under the title where a port that cannot be opened is told.
+inline constexpr std::string_view kNoNmeaFromGpsd = "No NMEA from gpsd: is a GPS attached?";
+inline constexpr std::string_view kGpsdGone = "gpsd gone: ";
+inline constexpr std::string_view kNoGpsdAt = "No gpsd at ";  // + HOST:PORT
+inline constexpr std::string_view kLogFromGpsd = "Port busy: log from gpsd? (Y/N)";
+// X before the first set, where a file of the name was there.
+inline constexpr std::string_view kOldFileKept = "No set saved: old file kept";
+
 }  // namespace plotkeep::tracklog::text

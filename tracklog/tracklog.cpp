@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "formats/garmin_frame.h"
+#include "formats/gpx_log.h"
 #include "formats/nmea.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
 #include "platform/serial_port.h"
-#include "tracklog/frame_spotter.h"
 #include "tracklog/line_reader.h"
 #include "tracklog/texts.h"
 
@@ -57,6 +58,9 @@ constexpr Clock::duration kSilenceLimit = 5s;
 // then read at once: a few wake-ups a line, and X is still seen the moment
 // it is pressed.
 constexpr Clock::duration kGatherTime = 20ms;
+// gpsd hands over whole sentences, some ten a second from a receiver at
+// 1 Hz; a tenth of a second of them is read at once, X still seen at once.
+constexpr Clock::duration kGatherFromGpsd = 100ms;
 
 // The lines the receiver sends. While a line is awaited the keyboard is
 // watched too, so X stops a log whose receiver has gone silent.
@@ -68,11 +72,13 @@ constexpr Clock::duration kGatherTime = 20ms;
 // row is emptied at the next sentence.
 class PortLines {
 public:
-    PortLines(Console& console, SerialPort& port, const Clock& clock, LogReport& report)
+    PortLines(Console& console, SerialPort& port, const Clock& clock, LogReport& report,
+              const SourceWords& words)
         : console_(console),
           port_(port),
           clock_(clock),
           report_(report),
+          words_(words),
           lastSentence_(clock.now()) {}
 
     // The next line, or nothing when the log is to stop: X pressed while
@@ -96,7 +102,7 @@ public:
             }
             if (got > 0) {
                 pending_ = std::span<const std::uint8_t>(buffer_.data(), got);
-                if (frames_.feed(pending_) > 0) framesSinceSentence_ = true;
+                if (frames_.framesIn(pending_) > 0) framesSinceSentence_ = true;
                 flowing_ = true;
                 continue;
             }
@@ -105,10 +111,12 @@ public:
             checkSilence();
             // Gathering only while bytes come: a line that stops half way
             // (a receiver unplugged mid-sentence) is waited for on the port.
-            const bool gather = flowing_ && reader_.midLine();
+            const bool gather = flowing_ && (reader_.midLine() || words_.gatherAfterLines);
             flowing_ = false;
-            const platform::Wake wake = gather ? console_.waitForKey(kGatherTime)
-                                               : console_.waitForInput(port_, waitLimit());
+            const platform::Wake wake =
+                gather
+                    ? console_.waitForKey(words_.gatherAfterLines ? kGatherFromGpsd : kGatherTime)
+                    : console_.waitForInput(port_, waitLimit());
             if (wake == platform::Wake::key && stopPressed(console_)) return std::nullopt;
         }
     }
@@ -139,8 +147,8 @@ private:
     void show(Hint hint) {
         if (hint == hint_) return;
         hint_ = hint;
-        report_.hint(hint == Hint::noNmea      ? text::kNoNmea
-                     : hint == Hint::sendsGrmn ? text::kSendsGrmn
+        report_.hint(hint == Hint::noNmea      ? words_.noNmea
+                     : hint == Hint::sendsGrmn ? words_.sendsGrmn
                                                : std::string_view());
     }
 
@@ -148,8 +156,10 @@ private:
     SerialPort& port_;
     const Clock& clock_;
     LogReport& report_;
+    SourceWords words_;
     LineReader reader_;
-    FrameSpotter frames_;
+    // Only the fact that frames come is wanted: a receiver left in GRMN mode.
+    formats::FrameLexer frames_;
     std::array<std::uint8_t, 512> buffer_{};
     std::span<const std::uint8_t> pending_;
     Clock::time_point lastSentence_;
@@ -163,25 +173,46 @@ private:
 // talker: a damaged sentence or a void fix does not take the place of the
 // last good one. A kind, once seen, stays seen: a set saved later repeats
 // its last line if no newer one came. Lines are kept exactly as received.
+//
+// A set is the RMC with the GLL and the $PGRMZ where the receiver sends
+// them. Whether it does is known after one whole cycle: a kind not seen by
+// the second RMC after the first sound one is not sent (most receivers that
+// are not Garmin send no $PGRMZ, gpsd's own NMEA no GLL). A receiver that
+// sends all three has them all before its second RMC, so its sets are the
+// three lines as ever.
 class LatestSet {
 public:
     void see(std::string_view line) {
         formats::SentenceType type = formats::sentenceType(line);
-        Latest* place = type == formats::SentenceType::rmc        ? &rmc_
-                        : type == formats::SentenceType::gll      ? &gll_
+        if (type == formats::SentenceType::rmc) {
+            if (rmc_) ++rmcsAfterFirst_;
+            if (!formats::isSound(line, type)) {
+                if (isVoid(line)) lostFixAfter_ = rmcNumber_;
+                return;
+            }
+            rmc_.assign(line);
+            ++rmcNumber_;
+            return;
+        }
+        if (formats::isSoundGga(line)) return gga_.assign(line);
+        Latest* place = type == formats::SentenceType::gll        ? &gll_
                         : type == formats::SentenceType::altitude ? &rmz_
                                                                   : nullptr;
         if (place != nullptr && formats::isSound(line, type)) place->assign(line);
     }
-    bool complete() const { return rmc_ && gll_ && rmz_; }
+    bool complete() const { return rmc_ && ((gll_ && rmz_) || rmcsAfterFirst_ > 0); }
 
-    void writeTo(platform::OutputFile& target) const {
-        target.writeLine(rmc_.text);
-        target.writeLine(gll_.text);
-        target.writeLine(rmz_.text);
+    SetLines lines() const {
+        return {rmc_.text, gll_.text, rmz_.text, gga_.text, rmcNumber_, lostFixAfter_};
     }
 
 private:
+    // Status V: the receiver has lost its fix (a damaged line says nothing).
+    static bool isVoid(std::string_view line) {
+        formats::NmeaSentence sentence(line);
+        return !sentence.damaged() && sentence.field(2) == "V";
+    }
+
     struct Latest {
         std::string text;
         bool seen = false;
@@ -191,7 +222,10 @@ private:
         }
         explicit operator bool() const { return seen; }
     };
-    Latest rmc_, gll_, rmz_;
+    Latest rmc_, gll_, rmz_, gga_;
+    long rmcNumber_ = 0;
+    long rmcsAfterFirst_ = 0;  // RMC lines of any kind after the first sound one
+    long lostFixAfter_ = -1;
 };
 
 const Interval& chooseInterval(Console& console) {
@@ -210,8 +244,8 @@ const Interval& chooseInterval(Console& console) {
 
 void drawLoggingScreen(Console& console, std::string_view target, const Interval& interval) {
     console.clear();
-    console.writeLineAt(2, std::string(text::kLoggingTo) + std::string(target) +
-                               std::string(text::kLoggingToEnd));
+    console.writeLineAt(
+        2, std::string(text::kLoggingTo) + std::string(target) + std::string(text::kLoggingToEnd));
     // A long name takes more than row 2; the rows under it move down with
     // it (the sentences on row 4 and the interval on row 8 when it fits).
     const int below = console.screen().row();
@@ -221,7 +255,8 @@ void drawLoggingScreen(Console& console, std::string_view target, const Interval
 }
 
 void showCount(Console& console, int saved) {
-    console.writeLineAt(text::kCounterRow, std::to_string(saved) + std::string(text::kPacketsSaved));
+    console.writeLineAt(text::kCounterRow,
+                        std::to_string(saved) + std::string(text::kPacketsSaved));
 }
 
 // The menu's counter.
@@ -253,15 +288,19 @@ std::optional<Clock::duration> logIntervalOf(long long seconds) {
     return std::nullopt;
 }
 
+SourceWords serialWords() { return {text::kNoNmea, text::kSendsGrmn, false}; }
+// Frames never come through gpsd, which decodes them itself.
+SourceWords gpsdWords() { return {text::kNoNmeaFromGpsd, text::kNoNmeaFromGpsd, true}; }
+
 // Saves a set each time the interval has passed since the last one (or
 // since the start), at the first line that comes after that. Returns when
 // the user stops the log or the receiver hangs up. Each set reaches the
-// operating system before the counter shows it, so a crash or a power cut
-// loses at most the set being written.
-LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::OutputFile& target,
-                    Clock::duration interval, LogReport& report) {
+// disk before the counter shows it, so a crash or a power cut loses at
+// most the set being written.
+LogEnding recordLog(platform::Devices& devices, SerialPort& port, LogFile& target,
+                    Clock::duration interval, LogReport& report, const SourceWords& words) {
     Console& console = devices.console;
-    PortLines lines(console, port, devices.clock, report);
+    PortLines lines(console, port, devices.clock, report, words);
     LatestSet latest;
     for (int saved = 0;; ++saved) {
         report.saved(saved);
@@ -271,12 +310,94 @@ LogEnding recordLog(platform::Devices& devices, SerialPort& port, platform::Outp
             std::optional<std::string_view> line = lines.next();
             if (!line) return lines.hungUp() ? LogEnding::hungUp : LogEnding::stopped;
             latest.see(*line);
-            if (latest.complete() && devices.clock.now() - reference >= interval) break;
+            if (latest.complete() && devices.clock.now() - reference >= interval &&
+                target.takes(latest.lines()))
+                break;
         }
-        latest.writeTo(target);
-        target.flush();
+        target.save(latest.lines());
     }
 }
+
+namespace {
+
+// A gpsd greets every client at once (its VERSION line); a connection
+// still under way after this long, refused or closed, is no gpsd to offer.
+constexpr Clock::duration kGpsdGreeting = 1s;
+
+bool answers(platform::Devices& devices, SerialPort& socket) {
+    const Clock::time_point start = devices.clock.now();
+    std::array<std::uint8_t, 512> greeting{};
+    for (;;) {
+        try {
+            if (socket.readAvailable(greeting) > 0) return true;
+        } catch (const platform::PortUnavailable&) {
+            return false;
+        } catch (const platform::PortHungUp&) {
+            return false;
+        }
+        const Clock::duration waited = devices.clock.now() - start;
+        if (waited >= kGpsdGreeting) return false;
+        const platform::Wake wake = devices.console.waitForInput(socket, kGpsdGreeting - waited);
+        // Keys pressed meanwhile are not for any question yet.
+        if (wake == platform::Wake::key) devices.console.pollKey();
+    }
+}
+
+struct Source {
+    std::unique_ptr<SerialPort> port;
+    bool gpsd = false;
+};
+
+// The port of the intf setting. Where it is missing or another program
+// holds it (gpsd, most likely) and a gpsd answers on this machine, the log
+// may take the receiver's sentences from gpsd instead: asked on the row
+// that would say why the port is not available.
+Source openSource(platform::Devices& devices, const formats::Settings& settings) {
+    Console& console = devices.console;
+    try {
+        return {devices.ports.open(platform::portChoiceOf(settings.intf),
+                                   platform::LinkConfig::textLink)};
+    } catch (const platform::PortUnavailable& failure) {
+        const bool gpsdMayHaveIt = failure.problem == platform::PortProblem::noSuchPort ||
+                                   failure.problem == platform::PortProblem::inUse;
+        std::unique_ptr<SerialPort> socket;
+        if (gpsdMayHaveIt && devices.gpsd != nullptr) {
+            try {
+                socket = devices.gpsd->connect(platform::GpsdAddress{});
+            } catch (const platform::PortUnavailable&) {
+                // No gpsd either: the port's own reason is told.
+            }
+            if (socket && !answers(devices, *socket)) socket.reset();
+        }
+        if (!socket) {
+            platform::reportPortUnavailable(console, failure);
+            return {};
+        }
+        const int row = console.screen().row();
+        console.writeLine(platform::kPortNotAvailable);
+        console.writeLine(text::kLogFromGpsd);
+        const char key = platform::readChoice(console, "YyNn");
+        if (key != 'Y' && key != 'y') return {};
+        // The screens go on as for a port.
+        console.writeLineAt(row, "");
+        console.writeLineAt(row + 1, "");
+        return {std::move(socket), true};
+    }
+}
+
+// Told on the hint row until a key is pressed: the receiver (or gpsd)
+// gone, or a log that saved nothing beside an old file.
+void tellUntilKey(Console& console, std::string message) {
+    // A key typed while logging must not take the message away unseen.
+    while (console.pollKey()) {
+    }
+    message.resize(platform::Screen::kCols, ' ');
+    console.writeAt(text::kHintRow, message);
+    console.beep();
+    platform::waitForAnyKey(console);
+}
+
+}  // namespace
 
 void realtimeTracklog(platform::Devices& devices, const formats::Settings& settings) {
     Console& console = devices.console;
@@ -285,35 +406,39 @@ void realtimeTracklog(platform::Devices& devices, const formats::Settings& setti
     console.writeLineAt(2, text::kTitle);
     // Opened before the prompts: what the receiver sends meanwhile is held
     // by the kernel and read first when logging starts.
-    std::unique_ptr<SerialPort> port = platform::openChosenPort(
-        console, devices.ports, settings.intf, platform::LinkConfig::textLink);
-    if (!port) return;
+    Source source = openSource(devices, settings);
+    if (!source.port) return;
 
     console.writeLineAt(6, text::kSaveTo);
     console.moveTo(9, 1);
     std::string name = platform::promptLine(console, text::kTargetPrompt);
-    // Straight to its name, not replaced when complete: a log cannot be made
-    // again, and every set flushed must survive whatever happens later.
-    platform::refuseTheOpenPort(*port, name);
-    platform::OutputFile target(name, platform::WriteMode::direct);
+    platform::refuseTheOpenPort(*source.port, name);
+    LogFile target(name, {});
 
     const Interval& interval = chooseInterval(console);
+    target.setInterval(interval.length);
     drawLoggingScreen(console, name, interval);
     CounterScreen counter(console);
-    const LogEnding end = recordLog(devices, *port, target, interval.length, counter);
+    LogEnding end = LogEnding::stopped;
+    try {
+        end = recordLog(devices, *source.port, target, interval.length, counter,
+                        source.gpsd ? gpsdWords() : serialWords());
+    } catch (const platform::PortUnavailable& failure) {
+        // gpsd went away between the question and the log.
+        source.port.reset();
+        target.close();
+        tellUntilKey(console, failure.what());
+        console.clear();
+        return;
+    }
 
-    port.reset();
+    source.port.reset();
     target.close();
     if (end == LogEnding::hungUp) {
-        // A key typed while logging must not take the message away unseen.
-        while (console.pollKey()) {
-        }
-        std::string message = std::string(text::kGpsGone) + std::to_string(counter.sets()) +
-                              std::string(text::kSetsSaved);
-        message.resize(platform::Screen::kCols, ' ');
-        console.writeAt(text::kHintRow, message);
-        console.beep();
-        platform::waitForAnyKey(console);
+        tellUntilKey(console, std::string(source.gpsd ? text::kGpsdGone : text::kGpsGone) +
+                                  std::to_string(counter.sets()) + std::string(text::kSetsSaved));
+    } else if (target.keptOldFile()) {
+        tellUntilKey(console, std::string(text::kOldFileKept));
     }
     console.clear();
 }

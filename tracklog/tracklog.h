@@ -1,7 +1,8 @@
 #pragma once
-// The realtime tracklog: records the NMEA sentences the receiver sends, one
-// set of the latest $GPRMC, $GPGLL and $PGRMZ lines each time the chosen
-// interval has passed, until X is pressed.
+// The realtime tracklog: records the NMEA sentences the receiver sends
+// (over the serial line or through gpsd), one set of the latest $GPRMC,
+// $GPGLL and $PGRMZ lines each time the chosen interval has passed, until X
+// is pressed.
 
 #include <optional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
+#include "tracklog/log_file.h"
 
 namespace plotkeep::tracklog {
 
@@ -38,13 +40,25 @@ enum class LogEnding {
     hungUp,   // the receiver or its adapter has gone
 };
 
+// The words of the hints for where the sentences come from: a receiver on
+// the serial line, or gpsd.
+struct SourceWords {
+    std::string_view noNmea;
+    std::string_view sendsGrmn;
+    // gpsd writes each sentence on its own, so a read ends at a line end
+    // as often as not: the rest of the burst is let gather all the same,
+    // and longer, as each wake-up on a socket costs more than on a tty.
+    bool gatherAfterLines = false;
+};
+SourceWords serialWords();
+SourceWords gpsdWords();
+
 // The log as a job, the menu's and the command line's: a set each time
-// interval has passed, into target (opened with WriteMode::direct, so that
-// every set written stays), until the log is stopped or the port hangs up.
-// A signal ends it through the console's wait as everywhere, after the last
-// whole set.
-LogEnding recordLog(platform::Devices& devices, platform::SerialPort& port,
-                    platform::OutputFile& target, platform::Clock::duration interval,
-                    LogReport& report);
+// interval has passed, into target, until the log is stopped or the port
+// (or gpsd's socket) hangs up. A signal ends it through the console's wait
+// as everywhere, after the last whole set.
+LogEnding recordLog(platform::Devices& devices, platform::SerialPort& port, LogFile& target,
+                    platform::Clock::duration interval, LogReport& report,
+                    const SourceWords& words = serialWords());
 
 }  // namespace plotkeep::tracklog

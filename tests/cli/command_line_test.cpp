@@ -85,6 +85,7 @@ public:
     struct Options {
         bool closeStandard = false;  // 0, 1 and 2 closed
         int stderrFd = -1;           // standard error on this descriptor
+        int stdoutFd = -1;           // standard output on it; -2: closed
     };
 
     Child(std::vector<std::string> argv, const Options& options) {
@@ -99,7 +100,10 @@ public:
             } else {
                 int null = ::open("/dev/null", O_RDONLY);
                 ::dup2(null, 0);
-                ::dup2(::fileno(out_), 1);
+                if (options.stdoutFd == -2)
+                    ::close(1);
+                else
+                    ::dup2(options.stdoutFd >= 0 ? options.stdoutFd : ::fileno(out_), 1);
                 ::dup2(options.stderrFd >= 0 ? options.stderrFd : ::fileno(err_), 2);
             }
             std::vector<char*> args;
@@ -297,15 +301,17 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
     const std::string open = "<gpx version=\"1.1\" creator=\"x\" "
                              "xmlns=\"http://www.topografix.com/GPX/1/1\">";
     const std::pair<const char*, std::string> cases[] = {
-        {"EntityBomb", head + "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+        {"EntityBomb", head +
+                           "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
                            open + "<wpt lat=\"1\" lon=\"2\"><name>&c;</name></wpt></gpx>"},
         {"ExternalEntity", head + "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]>" + open +
                                "<wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>"},
         {"Truncated", head + open + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\">"},
-        {"LatitudeNotANumber", head + open + "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/>"
-                                             "</trkseg></trk></gpx>"},
+        {"LongitudeMissing", head + open +
+                                 "<trk><trkseg><trkpt lat=\"1\"/>"
+                                 "</trkseg></trk></gpx>"},
         {"OtherNamespace", head + "<gpx version=\"1.1\" xmlns=\"http://example.com/\"></gpx>"},
         {"NotXml", std::string("\x00\x01PK\x03\x04 not a gpx", 16)},
     };
@@ -320,7 +326,43 @@ TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
         EXPECT_EQ(ran.err.find("root:"), std::string::npos) << ran.err;
         EXPECT_EQ(readFile(at("out.plk")), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
+        if (std::string_view(name) == "Truncated") {
+            EXPECT_EQ(ran.err,
+                      "plotkeep: convert: " + at("in.gpx").string() + ": cut short at line 2\n");
+        }
     }
+}
+
+// A symbol of plotkeep.ini that is more than one character is refused with
+// the line that says so; the option given instead is taken.
+TEST_F(CommandLine, LongAprsSymbolOfTheSettingsIsRefused) {
+    fs::current_path(dir.path());
+    writeFile(at("plotkeep.ini"), "1\r\n1\r\n1\r\nAB\r\nB\r\n16\r\n");
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    writeFile(at("a.hst"), "old");
+    Ran refused = run({"convert", "a.nme", "--to", "hst"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "plotkeep: convert: plotkeep.ini: aprs1, the APRS symbol of track "
+              "points, is \"AB\": one character, please\n");
+    EXPECT_EQ(readFile(at("a.hst")), "old");
+    Ran given = run({"convert", "a.nme", "--to", "hst", "--aprs-track-char", "/"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(readFile(at("a.hst")), golden("convert/tracklog.hst"));
+}
+
+// A point whose value cannot be read is left out and told; the file is
+// converted.
+TEST_F(CommandLine, GpxPointWithAnUnreadableValueIsLeftOut) {
+    writeFile(at("in.gpx"),
+              "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+              "<trk><trkseg><trkpt lat=\"abc\" lon=\"2\"/><trkpt lat=\"1\" "
+              "lon=\"2\"/></trkseg></trk></gpx>");
+    Ran ran = run({"convert", at("in.gpx").string(), "-o", at("out.plk").string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "plotkeep: convert: " + at("out.plk").string() +
+                           ": 1 point left out: position out of range or not readable\n");
+    EXPECT_EQ(readFile(at("out.plk")).size(), 2 * 11u);
 }
 
 // --- usage, exit statuses, failure lines ----------------------------------
@@ -379,6 +421,96 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
     EXPECT_NE(pair.err.find("nme to hst or txt"), std::string::npos) << pair.err;
 }
 
+// Each usage error names the word that is wrong, not a rule it did not
+// break.
+TEST_F(CommandLine, UsageErrorsNameTheWrongWord) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"upload", "waypoints", "a.wpt", "b.wpt"}, "upload: one FILE only, not also b.wpt"},
+        {{"upload", "waypoint", "a.wpt"}, "upload: waypoints, routes or track, not 'waypoint'"},
+        {{"upload", "routes"},
+         "upload: say the FILE of the routes to send (see plotkeep upload --help)"},
+        {{"download", "track", "--port", "-o", "x.gpx"}, "download: --port needs DEVICE"},
+        {{"download", "track", "-o", "x.gpx", "--port"}, "download: --port needs DEVICE"},
+        {{"download", "track", "--port=", "-o", "x.gpx"}, "download: --port needs DEVICE"},
+        {{"download", "foo"}, "download: waypoints, track or routes, not 'foo'"},
+        {{"download", "foo", "-o", "x.gpx"}, "download: waypoints, track or routes, not 'foo'"},
+        {{"download", "track", "routes", "-o", "x.gpx"}, "download: one kind only, not also routes"},
+    };
+    for (const auto& [args, line] : cases) {
+        Ran ran = run(args);
+        EXPECT_EQ(ran.status, 2) << line;
+        EXPECT_EQ(ran.err, "plotkeep: " + line + "\n");
+    }
+    // A value that only looks like an option is given after "=".
+    Ran attached = run({"download", "track", "--port=-o", "-o", at("x.trk").string()});
+    EXPECT_EQ(attached.status, 1) << attached.err;
+    EXPECT_EQ(attached.lastLine(), "plotkeep: download: -o: No such file or directory; "
+                                   "No such port: -o");
+}
+
+// What a user typed or a file holds reaches standard error as text on one
+// line: control characters, C1 ones too, as "?".
+TEST_F(CommandLine, MessagesShowControlCharactersAsQuestionMarks) {
+    fs::current_path(dir.path());
+    Ran usage = run({"ports", "a\nb"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "plotkeep: ports: takes no a?b (see plotkeep ports --help)\n");
+    const std::string name = "x\x1b[31m\xc2\x9b" "2J\x7f.nme";
+    Ran missing = run({"convert", at(name).string(), "--to", "hst"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "plotkeep: convert: " + at("x?[31m?2J?.nme").string() +
+                               ": No such file or directory\n");
+    // Letters beyond ASCII stay.
+    Ran accented = run({"convert", at("München.nme").string(), "--to", "hst"});
+    EXPECT_EQ(accented.lastLine(),
+              "plotkeep: convert: " + at("München.nme").string() + ": No such file or directory");
+}
+
+// plotkeep.ini is read where a value is taken from it: ports lists the
+// devices without it, a conversion given every APRS value does not read it.
+TEST_F(CommandLine, UnreadableSettingsStopOnlyWhatNeedsThem) {
+    fs::current_path(dir.path());
+    fs::create_directory(at("plotkeep.ini"));
+    writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
+    Ran ports = run({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_NE(ports.out.find("COM2: "), std::string::npos) << ports.out;
+    EXPECT_EQ(ports.err, "plotkeep: ports: plotkeep.ini: Is a directory\n");
+    Ran given = run({"convert", "a.nme", "--to", "hst", "--aprs-track-char", "/",
+                     "--aprs-waypoint-char", "\\", "--aprs-range", "2"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(fs::exists(at("a.hst")));
+    Ran notGiven = run({"convert", "a.nme", "-o", "b.hst", "--aprs-range", "2"});
+    EXPECT_EQ(notGiven.status, 1);
+    EXPECT_EQ(notGiven.err, "plotkeep: convert: plotkeep.ini: Is a directory\n");
+    fs::remove(at("plotkeep.ini"));
+    writeFile(at("plotkeep.ini"), "");
+    Ran ok = run({"ports"});
+    EXPECT_NE(ok.out.find("download, upload and log use COM1 unless --port names another\n"),
+              std::string::npos) << ok.out;
+}
+
+// Output that cannot be written fails alike, whether standard output is a
+// full disk or closed.
+TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"upload", "--help"}}) {
+        Child::Options closed;
+        closed.stdoutFd = -2;
+        Ran none = Child(plotkeep(args), closed).wait();
+        EXPECT_EQ(none.status, 1) << args[0];
+        EXPECT_EQ(none.err, "plotkeep: cannot write to standard output: Bad file descriptor\n");
+        int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        Child::Options toFull;
+        toFull.stdoutFd = full;
+        Ran disk = Child(plotkeep(args), toFull).wait();
+        ::close(full);
+        EXPECT_EQ(disk.status, 1) << args[0];
+        EXPECT_EQ(disk.err, "plotkeep: cannot write to standard output: No space left on device\n");
+    }
+}
+
 TEST_F(CommandLine, ConversionFailuresNameTheFileAndTheReason) {
     fs::current_path(dir.path());
     writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
@@ -426,6 +558,81 @@ TEST_F(CommandLine, SeveralSourcesIntoADirectory) {
         EXPECT_EQ(readFile(at("out dir") / name), golden("convert/tracklog.txt")) << name;
 }
 
+// More jobs at once than a hundred, each with a temporary file of its own
+// beside the others: every source is converted.
+TEST_F(CommandLine, ThreeHundredSourcesOnThreeHundredJobs) {
+    std::vector<std::string> args = {"convert", "--to", "txt", "-j", "300", "-q"};
+    for (int i = 0; i < 300; ++i) {
+        writeFile(at("s" + std::to_string(i) + ".nme"), fixture("convert/tracklog.nme"));
+        args.push_back(at("s" + std::to_string(i) + ".nme").string());
+    }
+    Ran ran = run(args);
+    EXPECT_EQ(ran.status, 0) << ran.err.substr(0, 400);
+    EXPECT_EQ(ran.err, "");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(readFile(at("s" + std::to_string(i) + ".txt")), golden("convert/tracklog.txt"))
+            << i;
+}
+
+// -o DIR/ that is not there yet is made once, told on one line; its
+// parents are not.
+TEST_F(CommandLine, OutputDirectoryIsMadeOnce) {
+    std::vector<std::string> args = {"convert", "--to", "txt"};
+    for (const char* name : {"a.nme", "b.nme"}) {
+        writeFile(at(name), fixture("convert/tracklog.nme"));
+        args.push_back(at(name).string());
+    }
+    std::vector<std::string> into = args;
+    into.insert(into.end(), {"-o", at("new").string() + "/"});
+    Ran ran = run(into);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "plotkeep: convert: " + at("new").string() + "/: directory created\n");
+    EXPECT_EQ(readFile(at("new/a.txt")), golden("convert/tracklog.txt"));
+    EXPECT_EQ(readFile(at("new/b.txt")), golden("convert/tracklog.txt"));
+    // Again: the directory is there, nothing to tell.
+    EXPECT_EQ(run(into).err, "");
+
+    std::vector<std::string> deep = args;
+    deep.insert(deep.end(), {"-o", at("no/such").string() + "/"});
+    Ran refused = run(deep);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "plotkeep: convert: " + at("no/such").string() + "/: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(at("no")));
+}
+
+// Every pair that fails keeps the old target: a source that is no file, an
+// NMEA file without a record, a GPX file that is not one.
+TEST_F(CommandLine, FailedConversionKeepsTheOldTargetForEveryPair) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"plk", "trk"}, {"plk", "nme"}, {"plk", "hst"}, {"trk", "hst"},
+        {"trk", "nme"}, {"nme", "hst"}, {"nme", "txt"}, {"grm", "map"},
+        {"plk", "gpx"}, {"trk", "gpx"}, {"wpt", "gpx"}, {"nme", "gpx"},
+        {"gpx", "plk"}, {"gpx", "trk"}, {"gpx", "wpt"}, {"gpx", "nme"},
+    };
+    for (const auto& [from, to] : pairs) {
+        const std::string source = std::string("in.") + from;
+        const std::string target = std::string("old.") + to;
+        SCOPED_TRACE(source + " -> " + target);
+        fs::remove_all(at(source));
+        if (std::string(from) == "nme")
+            writeFile(at(source), "$GPGSA,A,3,,,,,,,,,,,,,1.0,1.0,1.0*33\r\n");
+        else if (std::string(from) == "gpx")
+            writeFile(at(source),
+                      "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">");
+        else
+            fs::create_directories(at(source));
+        writeFile(at(target), "old");
+        Ran ran = run({"convert", at(source).string(), "-o", at(target).string()});
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        EXPECT_EQ(readFile(at(target)), "old");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().filename().string().ends_with(".tmp")) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 TEST_F(CommandLine, WorksWithEveryStandardDescriptorClosed) {
     writeFile(at("a.nme"), fixture("convert/tracklog.nme"));
     Child::Options closed;
@@ -464,6 +671,26 @@ TEST_P(SignalMidConversion, KeepsTheOldTargetAndLeavesNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidConversion, ::testing::Values(SIGINT, SIGTERM));
+
+// The progress line shows the source's name: an escape sequence in it
+// reached the terminal as one.
+TEST_F(CommandLine, ProgressLineShowsControlCharactersAsQuestionMarks) {
+    std::string big;
+    std::string log = fixture("convert/tracklog.nme");
+    while (big.size() < 60'000'000) big += log;
+    const std::string name = "red\x1b[31m.nme";
+    writeFile(at(name), big);
+    ErrorTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    Child::Options options;
+    options.stderrFd = terminal.slave();
+    Child child(plotkeep({"convert", at(name).string(), "-o", at("out.hst").string()}), options);
+    ASSERT_TRUE(terminal.waitFor("%", child.pid())) << terminal.seen();
+    ::kill(child.pid(), SIGTERM);
+    child.wait();
+    EXPECT_NE(terminal.seen().find("red?[31m.nme"), std::string::npos) << terminal.seen();
+    EXPECT_EQ(terminal.seen().find('\x1b'), std::string::npos) << terminal.seen();
+}
 
 // --- the receiver ----------------------------------------------------------
 
@@ -647,7 +874,8 @@ TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
 TEST_F(CommandLine, PortFailuresSayWhatToDo) {
     Ran missing = run({"download", "track", "--port", "/dev/ttyNONE9", "-o", at("t.trk").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory");
+    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory; "
+                                  "No such port: /dev/ttyNONE9");
     EXPECT_FALSE(fs::exists(at("t.trk")));
 
     SimProcess sim(garminReceiver({}));
@@ -967,8 +1195,8 @@ TEST_F(CommandLine, UploadThenDownloadGivesTheSameWaypointsRoutesAndTrack) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path()});
     EXPECT_EQ(ran.status, 0);
-    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: Pt-0 -> PT0\n"
-                                    "plotkeep: upload: Point 0, left -> POINT 0  LEFT\n"))
+    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: name \"Pt-0\" -> PT0\n"
+                                    "plotkeep: upload: comment \"Point 0, left\" -> POINT 0  LEFT\n"))
         << ran.err;
 }
 
@@ -1022,11 +1250,71 @@ TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
     writeFile(at("in.gpx"), uploadFile().gpx());
     Ran port = run({"upload", "track", at("in.gpx").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(port.status, 1);
-    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory");
+    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory; "
+                               "No such port: /dev/ttyNONE9");
     Ran file = run({"upload", "track", at("none.plk").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.lastLine(), "plotkeep: upload: " + at("none.plk").string() +
                                    ": No such file or directory");
+}
+
+// Route numbers the upload does not send as they are, told one line each;
+// the upload goes on.
+TEST_F(CommandLine, UploadTellsTheRoutesItRenumbers) {
+    const std::string point = "<rtept lat=\"1\" lon=\"2\"><name>P</name></rtept>";
+    const UploadFile routes{"",
+                            "<rte><name>A</name><number>-1</number>" + point + "</rte>"
+                            "<rte><name>B</name><number>3</number>" + point + "</rte>"
+                            "<rte><name>C</name><number>3</number>" + point + "</rte>"
+                            "<rte><number>25</number>" + point + "</rte>",
+                            ""};
+    writeFile(at("r.gpx"), routes.gpx());
+    SimProcess sim(garminReceiver({}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran ran = run({"upload", "routes", at("r.gpx").string(), "--port", sim.path()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    const std::string file = "plotkeep: upload: " + at("r.gpx").string() + ": ";
+    EXPECT_EQ(ran.err, file + "route \"A\": a number below 0 is not 0 to 19, sent as 1\n" + file +
+                           "route \"C\": number 3 is another route's, sent as 2\n" + file +
+                           "route 4: number 25 is not 0 to 19, sent as 4\n");
+}
+
+// A source with nothing of the kind is a failure; so many waypoints that
+// the receiver cannot hold them all are told before they are sent.
+TEST_F(CommandLine, UploadOfNothingFailsAndOfTooMuchIsTold) {
+    writeFile(at("empty.wpt"), "");
+    const UploadFile trackOnly{"", "", uploadFile().track};
+    writeFile(at("track.gpx"), trackOnly.gpx());
+    for (const char* name : {"empty.wpt", "track.gpx"}) {
+        Ran ran = run({"upload", "waypoints", at(name).string(), "--port", "/dev/ttyNONE9"});
+        EXPECT_EQ(ran.status, 1) << name;
+        EXPECT_EQ(ran.err, "plotkeep: upload: nothing to upload in " + at(name).string() + "\n");
+    }
+    // One line of two cannot be read: one line, not "1 lines".
+    writeFile(at("one.wpt"),
+              "W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 GATE\r\n"
+              "W  BAD    X4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 GATE\r\n");
+    Ran one = run({"upload", "waypoints", at("one.wpt").string(), "--port", "/dev/ttyNONE9"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err.find(": 1 line left out: position cannot be read\n"), std::string::npos)
+        << one.err;
+
+    std::string waypoints;
+    for (int i = 0; i < 251; ++i)
+        waypoints += "<wpt lat=\"1\" lon=\"" + std::to_string(i / 100.0) + "\"><name>P" +
+                     std::to_string(i) + "</name></wpt>\n";
+    writeFile(at("many.gpx"), UploadFile{waypoints, "", ""}.gpx());
+    for (const auto& [product, told] :
+         {std::pair<std::string, bool>{"13", true}, {"41", false}}) {
+        SimProcess sim(garminReceiver({"--product", product, "--waypoints", "0"}));
+        ASSERT_FALSE(sim.path().empty());
+        Ran ran = run({"upload", "waypoints", at("many.gpx").string(), "--port", sim.path()});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err, told ? "plotkeep: upload: the GPS (product 13) holds 250 waypoints, "
+                                  "251 are sent\n"
+                                : "")
+            << product;
+    }
 }
 
 class SignalMidUpload : public CommandLine, public ::testing::WithParamInterface<int> {};

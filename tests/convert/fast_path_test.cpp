@@ -8,6 +8,8 @@
 #include <string>
 
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
+#include "convert/recording_report.h"
 #include "convert_test_support.h"
 #include "support/point_text_reference.h"
 #include "support/random_track.h"
@@ -38,13 +40,15 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 
 class FastPath : public ConverterTest {
 protected:
+    // The job the menu entry runs; a symbol of more than one character, which
+    // the menus do not take from plotkeep.ini, is given to it directly.
     bool aprs(TrackSource kind, const std::string& source, const std::string& symbol) {
         formats::Settings settings;
         settings.aprs1 = symbol;
         settings.aprs2 = "\\";
-        FakeConsole run;
-        run.type(source + "\rout.hst\r ");
-        return runConverter(run, [&] { convertTrackToAprs(run, kind, false, settings); });
+        RecordingReport report;
+        return trackToAprs(kind, {source, "out.hst"}, settings, report).ending ==
+               ConversionEnding::complete;
     }
 };
 
@@ -71,7 +75,8 @@ TEST_F(FastPath, PlkConvertersAgreeWithThePlainReference) {
         const RawPoint& p = points[i];
         reference::PointTexts texts = reference::pointTexts(p.latitude, p.longitude, p.time);
         if (p.flag == 1 && i > 0) pcx5 += trackHeader;
-        pcx5 += reference::trackLine(texts);
+        pcx5 += reference::trackLine(
+            reference::pointTexts(p.latitude, p.longitude, reference::pcx5Stamp(p.time)));
         nmea += reference::gllSentence(texts);
         aprsLines += reference::aprsLine(texts, symbol);
     }

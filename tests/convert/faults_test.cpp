@@ -143,6 +143,8 @@ TEST_P(ConverterFaults, SourceThatIsAFifoIsRefusedAtOnceAndTouchesNoTarget) {
     writeFile("out", kOldTarget);
     std::string screen = convert("pipe", "out");
     EXPECT_EQ(readFile("out"), kOldTarget);
+    EXPECT_NE(screen.find("File access error !\nNot a regular file\n"), std::string::npos)
+        << screen;
     expectCleanFailure(screen, "File access error !", {"."});
 }
 

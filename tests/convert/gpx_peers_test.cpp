@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "convert/gpx.h"
+#include "convert/recording_report.h"
 #include "convert_test_support.h"
+#include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
 #include "platform/files.h"
 
@@ -50,11 +53,8 @@ protected:
         out.writeLine("W  CAMP 2 S3352.00000 W07012.50000 05-JUN-98 12:34:56   171 "
                       "                                         0.00000e+00     0");
         out.close();
-        GpxJob job;
-        job.source = "in.plk";
-        job.target = "t.gpx";
-        job.waypoints = "in.wpt";
-        convertPlkToGpx(job);
+        RecordingReport report;
+        convertPlkToGpx({"in.plk", "t.gpx", "in.wpt"}, report);
     }
 
     TempDir dir;
@@ -108,16 +108,55 @@ TEST_F(GpxPeers, GpsbabelsGpx10IsReadToTheSameTrack) {
     ASSERT_EQ(run("gpsbabel -t -w -i gpx -f t.gpx -o gpx,gpxver=1.0 -F babel.gpx"), 0)
         << readFile("err.txt");
     ASSERT_NE(readFile("babel.gpx").find("http://www.topografix.com/GPX/1/0"), std::string::npos);
-    GpxJob ours;
-    ours.source = "t.gpx";
-    ours.target = "ours.plk";
-    convertGpxToPlk(ours);
-    GpxJob theirs;
-    theirs.source = "babel.gpx";
-    theirs.target = "theirs.plk";
-    GpxSummary summary = convertGpxToPlk(theirs);
+    RecordingReport report;
+    convertGpxToPlk({"t.gpx", "ours.plk"}, report);
+    ConversionResult summary = convertGpxToPlk({"babel.gpx", "theirs.plk"}, report);
     EXPECT_EQ(summary.trackPoints, 4);
     EXPECT_EQ(readFile("theirs.plk"), readFile("ours.plk"));
+}
+
+// The points of a GPX file, read by the program's own reader.
+std::vector<formats::GpxItem> gpxPoints(const std::string& name) {
+    platform::InputFile file(name);
+    formats::GpxReader reader(file, name);
+    std::vector<formats::GpxItem> points;
+    formats::GpxItem item;
+    while (reader.next(item)) points.push_back(item);
+    return points;
+}
+
+// GPX to NMEA is read by gpsbabel with the same points and times, each
+// point's date taken from its RMC sentence, as the program's own NMEA to
+// GPX reads it.
+TEST(GpxToNmea, GpsbabelAndTheProgramReadTheSamePointsAndTimes) {
+    if (!have("gpsbabel")) GTEST_SKIP() << "gpsbabel is not on PATH";
+    TempDir dir;
+    writeFile("in.gpx",
+              "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+              "<trk><trkseg>"
+              "<trkpt lat=\"48.1173\" lon=\"11.5166667\"><time>2026-12-25T10:20:30Z</time></trkpt>"
+              "<trkpt lat=\"-33.8\" lon=\"-70.2\"><time>2026-12-25T23:59:59Z</time></trkpt>"
+              // gpsbabel takes a two-digit year as 20yy, so 1990 to 1999 are
+              // not asked of it.
+              "<trkpt lat=\"0.5\" lon=\"179.5\"><time>2003-01-02T03:04:05Z</time></trkpt>"
+              "</trkseg></trk></gpx>");
+    RecordingReport report;
+    EXPECT_EQ(convertGpxToNmea({"in.gpx", "out.nme"}, report).trackPoints, 3);
+    ASSERT_EQ(run("gpsbabel -i nmea -f out.nme -o gpx -F babel.gpx"), 0) << readFile("err.txt");
+    convertNmeaToGpx({"out.nme", "ours.gpx"}, report);
+    const std::vector<formats::GpxItem> theirs = gpxPoints("babel.gpx");
+    const std::vector<formats::GpxItem> ours = gpxPoints("ours.gpx");
+    const std::vector<formats::GpxItem> source = gpxPoints("in.gpx");
+    ASSERT_EQ(theirs.size(), source.size()) << readFile("babel.gpx");
+    ASSERT_EQ(ours.size(), source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const formats::GpxItem* read : {&theirs[i], &ours[i]}) {
+            EXPECT_NEAR(read->latitude, source[i].latitude, 1e-5);
+            EXPECT_NEAR(read->longitude, source[i].longitude, 1e-5);
+            EXPECT_EQ(read->time, source[i].time);
+        }
+    }
 }
 
 // Every source's GPX is valid, not only the PLK one.
@@ -134,13 +173,12 @@ TEST(GpxSchema, EverySourcesGpxIsValid) {
                         "$PGRMZ,1000,f,3*2A\r\n");
     struct Source {
         const char* name;
-        GpxSummary (*convert)(const GpxJob&);
+        ConversionResult (*convert)(const ConversionFiles&, ConversionReport&);
     };
     for (Source source : {Source{"in.trk", convertPcx5TrackToGpx}, Source{"in.nme", convertNmeaToGpx}}) {
-        GpxJob job;
-        job.source = source.name;
-        job.target = "t.gpx";
-        EXPECT_EQ(source.convert(job).trackPoints, 2 - (source.convert == convertNmeaToGpx));
+        RecordingReport report;
+        EXPECT_EQ(source.convert({source.name, "t.gpx"}, report).trackPoints,
+                  2 - (source.convert == convertNmeaToGpx));
         EXPECT_EQ(run("xmllint --noout --schema " + kSchema + " t.gpx"), 0)
             << source.name << ": " << readFile("err.txt");
     }

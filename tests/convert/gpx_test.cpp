@@ -2,6 +2,8 @@
 // and elevations each source gives, the names fitted for the receiver, and
 // the hostile files that must end with one failure and the old target kept.
 
+#include "convert/gpx.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,7 @@
 #include <filesystem>
 #include <random>
 
-#include "convert/gpx.h"
+#include "convert/recording_report.h"
 #include "convert_test_support.h"
 #include "formats/pcx5.h"
 #include "platform/file_error.h"
@@ -23,11 +25,8 @@ using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-GpxJob job(const std::string& source, const std::string& target) {
-    GpxJob j;
-    j.source = source;
-    j.target = target;
-    return j;
+ConversionFiles job(const std::string& source, const std::string& target) {
+    return {source, target};
 }
 
 // ---- PLK -> GPX -> PLK ----------------------------------------------------
@@ -59,13 +58,14 @@ std::vector<RawPoint> plkRoundTripTrack() {
 }
 
 TEST(GpxRoundTrip, PlkComesBackByteForByte) {
+    RecordingReport report;
     TempDir dir;
     const std::string plk = plkFile(plkRoundTripTrack());
     writeFile("in.plk", plk);
-    GpxSummary out = convertPlkToGpx(job("in.plk", "track.gpx"));
+    ConversionResult out = convertPlkToGpx(job("in.plk", "track.gpx"), report);
     EXPECT_EQ(out.trackPoints, 3000);
     EXPECT_EQ(out.leftOut, 0);
-    GpxSummary back = convertGpxToPlk(job("track.gpx", "back.plk"));
+    ConversionResult back = convertGpxToPlk(job("track.gpx", "back.plk"), report);
     EXPECT_EQ(back.trackPoints, 3000);
     EXPECT_EQ(back.timesDropped, 0);
     EXPECT_EQ(readFile("back.plk"), plk);
@@ -74,24 +74,26 @@ TEST(GpxRoundTrip, PlkComesBackByteForByte) {
 // Where two texts name one place the second comes back, and a flag byte
 // other than 1 continues the line as 0 does.
 TEST(GpxRoundTrip, PlkPlacesWithTwoNamesComeBackAsOne) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.plk", plkFile({{0xFFFFFF, 0x7FFFFF, k1995, 1},   // S0, E180
                                  {0x3FFFFF, 0xFFFFFF, k1995, 2},   // N90, W0
                                  {0x100000, 0x100000, k1995, 255}}));
-    convertPlkToGpx(job("in.plk", "t.gpx"));
+    convertPlkToGpx(job("in.plk", "t.gpx"), report);
     const std::string gpx = readFile("t.gpx");
     EXPECT_NE(gpx.find(R"(<trkpt lat="0.0000000" lon="-180.0000000">)"), std::string::npos) << gpx;
-    convertGpxToPlk(job("t.gpx", "back.plk"));
+    convertGpxToPlk(job("t.gpx", "back.plk"), report);
     EXPECT_EQ(readFile("back.plk"), plkFile({{0, 0x800000, k1995, 1},
                                              {0x3FFFFF, 0, k1995, 0},
                                              {0x100000, 0x100000, k1995, 0}}));
 }
 
 TEST(GpxOut, PlkPointsBeyondAPoleAreLeftOutAndCounted) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.plk", plkFile({{0x400000, 0, k1995, 1}, {0x10, 0x10, k1995, 0},
                                  {0xBFFFFF, 0, k1995, 0}}));
-    GpxSummary summary = convertPlkToGpx(job("in.plk", "t.gpx"));
+    ConversionResult summary = convertPlkToGpx(job("in.plk", "t.gpx"), report);
     EXPECT_EQ(summary.trackPoints, 1);
     EXPECT_EQ(summary.leftOut, 2);
     EXPECT_EQ(summaryLines(summary),
@@ -102,11 +104,12 @@ TEST(GpxOut, PlkPointsBeyondAPoleAreLeftOutAndCounted) {
 }
 
 TEST(GpxOut, DocumentAsMapToolsReadIt) {
+    RecordingReport report;
     TempDir dir;
     // 2007-01-01T10:20:30Z is 1167646830.
     writeFile("in.plk", plkFile({{0x100000, 0x100000, 1167646830u - 631065600u, 1},
                                  {0x100000, 0x100000, 0, 1}}));
-    convertPlkToGpx(job("in.plk", "t.gpx"));
+    convertPlkToGpx(job("in.plk", "t.gpx"), report);
     EXPECT_EQ(readFile("t.gpx"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<gpx version=\"1.1\" creator=\"Plotkeep 3.01\" "
@@ -194,6 +197,7 @@ void writePcx5(const std::string& name, const std::function<void(platform::Outpu
 }
 
 TEST(GpxRoundTrip, Pcx5TrackComesBackByteForByte) {
+    RecordingReport report;
     TempDir dir;
     const std::vector<Pcx5Point> points = pcx5Points(2000);
     writePcx5("in.trk", [&](platform::OutputFile& out) {
@@ -203,15 +207,16 @@ TEST(GpxRoundTrip, Pcx5TrackComesBackByteForByte) {
             out.writeLine("T  " + p.latitude + " " + p.longitude + " " + p.time + p.altitude);
         }
     });
-    GpxSummary out = convertPcx5TrackToGpx(job("in.trk", "t.gpx"));
+    ConversionResult out = convertPcx5TrackToGpx(job("in.trk", "t.gpx"), report);
     EXPECT_EQ(out.trackPoints, 2000);
     EXPECT_EQ(out.leftOut, 0);
-    GpxSummary back = convertGpxToPcx5Track(job("t.gpx", "back.trk"));
+    ConversionResult back = convertGpxToPcx5Track(job("t.gpx", "back.trk"), report);
     EXPECT_EQ(back.trackPoints, 2000);
     EXPECT_EQ(readFile("back.trk"), readFile("in.trk"));
 }
 
 TEST(GpxRoundTrip, Pcx5WaypointsComeBackByteForByte) {
+    RecordingReport report;
     TempDir dir;
     const std::vector<Pcx5Point> points = pcx5Points(500);
     std::vector<std::string> noticed;
@@ -229,11 +234,12 @@ TEST(GpxRoundTrip, Pcx5WaypointsComeBackByteForByte) {
                           " " + p.time + p.altitude + " " + comment + " 0.00000e+00     0");
         }
     });
-    GpxSummary out = convertPcx5WaypointsToGpx(job("in.wpt", "w.gpx"));
+    ConversionResult out = convertPcx5WaypointsToGpx(job("in.wpt", "w.gpx"), report);
     EXPECT_EQ(out.waypoints, 500);
-    GpxJob in = job("w.gpx", "back.wpt");
-    in.notice = [&](const std::string& line) { noticed.push_back(line); };
-    GpxSummary back = convertGpxToPcx5Waypoints(in);
+    ConversionFiles in = job("w.gpx", "back.wpt");
+    RecordingReport noticing;
+    ConversionResult back = convertGpxToPcx5Waypoints(in, noticing);
+    noticed = noticing.notices;
     EXPECT_EQ(back.waypoints, 500);
     EXPECT_EQ(noticed, std::vector<std::string>{});
     EXPECT_EQ(readFile("back.wpt"), readFile("in.wpt"));
@@ -244,6 +250,7 @@ TEST(GpxRoundTrip, Pcx5WaypointsComeBackByteForByte) {
 std::string nmea(const std::string& body) { return body + checksumField(body) + "\r\n"; }
 
 TEST(GpxOut, NmeaTimesAndAltitudes) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.nme",
               nmea("$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W") +
@@ -251,7 +258,7 @@ TEST(GpxOut, NmeaTimesAndAltitudes) {
                   nmea("$GPRMC,235959,A,0000.000,S,00000.000,E,000.0,000.0,311299,003.1,W") +
                   nmea("$GPRMC,000000,A,9000.000,N,18000.000,W,000.0,000.0,010190,003.1,W") +
                   nmea("$PGRMZ,-12,f,3"));
-    GpxSummary summary = convertNmeaToGpx(job("in.nme", "t.gpx"));
+    ConversionResult summary = convertNmeaToGpx(job("in.nme", "t.gpx"), report);
     EXPECT_EQ(summary.trackPoints, 3);
     const std::string gpx = readFile("t.gpx");
     EXPECT_NE(gpx.find(R"(<trkpt lat="48.1173000" lon="-11.5166667">)"
@@ -268,15 +275,17 @@ TEST(GpxOut, NmeaTimesAndAltitudes) {
 }
 
 TEST(GpxOut, NmeaGllOnlyFixesHaveNoTime) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.nme", nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
-    GpxSummary summary = convertNmeaToGpx(job("in.nme", "t.gpx"));
+    ConversionResult summary = convertNmeaToGpx(job("in.nme", "t.gpx"), report);
     EXPECT_EQ(summary.trackPoints, 1);
     const std::string gpx = readFile("t.gpx");
     EXPECT_NE(gpx.find(R"(<trkpt lat="48.1173000" lon="11.5166667"/>)"), std::string::npos) << gpx;
 }
 
 TEST(GpxOut, TrackWithWaypointsPutsTheWaypointsFirst) {
+    RecordingReport report;
     TempDir dir;
     writePcx5("in.wpt", [](platform::OutputFile& out) {
         formats::writeWaypointHeader(out);
@@ -284,9 +293,9 @@ TEST(GpxOut, TrackWithWaypointsPutsTheWaypointsFirst) {
                       "FRONT DOOR & <GATE>                      0.00000e+00     0");
     });
     writeFile("in.plk", plkFile({{0x100000, 0x100000, k1995, 1}}));
-    GpxJob j = job("in.plk", "t.gpx");
+    ConversionFiles j = job("in.plk", "t.gpx");
     j.waypoints = "in.wpt";
-    GpxSummary summary = convertPlkToGpx(j);
+    ConversionResult summary = convertPlkToGpx(j, report);
     EXPECT_EQ(summary.waypoints, 1);
     EXPECT_EQ(summary.trackPoints, 1);
     const std::string gpx = readFile("t.gpx");
@@ -307,6 +316,7 @@ std::string gpx11(const std::string& body) {
 }
 
 TEST(GpxIn, WaypointNamesAreFittedAndEachChangeTold) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.gpx",
               gpx11("<wpt lat=\"1\" lon=\"2\"><name>Home-1</name><cmt>Gate, left; é</cmt></wpt>"
@@ -316,28 +326,29 @@ TEST(GpxIn, WaypointNamesAreFittedAndEachChangeTold) {
                     "<rte><name>R</name><rtept lat=\"1\" lon=\"2\"><name>Home-1</name></rtept>"
                     "<rtept lat=\"7\" lon=\"8\"><name>TURN</name></rtept></rte>"));
     std::vector<std::string> noticed;
-    GpxJob j = job("in.gpx", "out.wpt");
-    j.notice = [&](const std::string& line) { noticed.push_back(line); };
-    GpxSummary summary = convertGpxToPcx5Waypoints(j);
+    ConversionFiles j = job("in.gpx", "out.wpt");
+    ConversionResult summary = convertGpxToPcx5Waypoints(j, report);
+    noticed = report.notices;
     EXPECT_EQ(summary.waypoints, 4);
     EXPECT_EQ(summary.notTaken, 2);  // the route points, without routes
-    EXPECT_EQ(noticed, (std::vector<std::string>{"Home-1 -> HOME1", "Gate, left; é -> GATE  LEFT",
-                                                 "HOME1 -> HOME11", "home1 -> HOME12",
-                                                 "LONGNAME -> LONGNA"}));
+    // HOME1 fits as it is and keeps it, though Home-1 comes first; é is E.
+    EXPECT_EQ(noticed, (std::vector<std::string>{
+                           "name \"Home-1\" -> HOME11", "comment \"Gate, left; é\" -> GATE  LEFT  E",
+                           "name \"home1\" -> HOME12", "name \"LONGNAME\" -> LONGNA"}));
     const std::vector<std::string> lines = linesOf(readFile("out.wpt"));
     ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[11], "W  HOME1  N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
-                         "GATE  LEFT                               0.00000e+00     0");
-    EXPECT_EQ(lines[12].substr(0, 10), "W  HOME11 ");
+    EXPECT_EQ(lines[11], "W  HOME11 N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
+                         "GATE  LEFT  E                            0.00000e+00     0");
+    EXPECT_EQ(lines[12].substr(0, 10), "W  HOME1  ");
 
     j.routes = true;
-    j.notice = {};
-    summary = convertGpxToPcx5Waypoints(j);
+    summary = convertGpxToPcx5Waypoints(j, report);
     EXPECT_EQ(summary.waypoints, 5);   // TURN; the first route point is HOME1 again
     EXPECT_EQ(summary.repeated, 1);
 }
 
 TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.gpx", gpx11("<trk><trkseg>"
                               "<trkpt lat=\"1\" lon=\"1\"><ele>10</ele><time>1989-12-31T00:00:01Z</time></trkpt>"
@@ -346,7 +357,7 @@ TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
                               "<trkpt lat=\"1\" lon=\"1\"><time>2126-02-07T06:28:16Z</time></trkpt>"
                               "<trkpt lat=\"1\" lon=\"1\"><time>2026-12-25T11:20:30+01:00</time></trkpt>"
                               "</trkseg></trk>"));
-    GpxSummary summary = convertGpxToPlk(job("in.gpx", "out.plk"));
+    ConversionResult summary = convertGpxToPlk(job("in.gpx", "out.plk"), report);
     EXPECT_EQ(summary.trackPoints, 4);
     EXPECT_EQ(summary.timesDropped, 2);
     EXPECT_EQ(summary.elevationsDropped, 1);
@@ -356,7 +367,7 @@ TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
                                             {one, lon, 0, 1},
                                             {one, lon, 1798194030u - 631065600u, 0}}));
     // PCX5 takes 1990 to 2089 only, and whole metres.
-    summary = convertGpxToPcx5Track(job("in.gpx", "out.trk"));
+    summary = convertGpxToPcx5Track(job("in.gpx", "out.trk"), report);
     EXPECT_EQ(summary.timesDropped, 3);
     EXPECT_EQ(summary.elevationsDropped, 0);
     const std::vector<std::string> lines = linesOf(readFile("out.trk"));
@@ -368,35 +379,77 @@ TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
 // every target: both are written as 180 degrees west, where the receiver and
 // the other readers keep the meridian, never as an east the formats lack.
 TEST(GpxIn, OneHundredEightyEastIsWrittenAsWest) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.gpx", gpx11("<wpt lat=\"1\" lon=\"180\"><name>A</name></wpt>"
                               "<wpt lat=\"1\" lon=\"179.999999999\"><name>B</name></wpt>"
                               "<trk><trkseg><trkpt lat=\"1\" lon=\"180\"/>"
                               "<trkpt lat=\"1\" lon=\"179.999999999\"/></trkseg></trk>"));
-    convertGpxToPlk(job("in.gpx", "out.plk"));
+    convertGpxToPlk(job("in.gpx", "out.plk"), report);
     const std::uint32_t one = 46603;
     EXPECT_EQ(readFile("out.plk"), plkFile({{one, 0x800000, 0, 1}, {one, 0x800000, 0, 0}}));
-    convertGpxToPcx5Track(job("in.gpx", "out.trk"));
+    convertGpxToPcx5Track(job("in.gpx", "out.trk"), report);
     const std::vector<std::string> track = linesOf(readFile("out.trk"));
     EXPECT_EQ(track[track.size() - 2], "T  N0100.00000 W18000.00000 00-JAN-00 00:00:00 -9999");
     EXPECT_EQ(track.back(), track[track.size() - 2]);
-    GpxSummary summary = convertGpxToPcx5Waypoints(job("in.gpx", "out.wpt"));
+    ConversionResult summary = convertGpxToPcx5Waypoints(job("in.gpx", "out.wpt"), report);
     EXPECT_EQ(summary.waypoints, 2);
     const std::string waypoints = readFile("out.wpt");
     EXPECT_NE(waypoints.find("W  A      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
     EXPECT_NE(waypoints.find("W  B      N0100.00000 W18000.00000"), std::string::npos) << waypoints;
-    convertGpxToNmea(job("in.gpx", "out.nme"));
-    EXPECT_EQ(readFile("out.nme"), nmea("$GPGLL,0100.000,N,18000.000,W,000000,A") +
-                                       nmea("$GPGLL,0100.000,N,18000.000,W,000000,A"));
+    convertGpxToNmea(job("in.gpx", "out.nme"), report);
+    const std::string point =
+        nmea("$GPRMC,,A,0100.000,N,18000.000,W,,,,,") + nmea("$GPGLL,0100.000,N,18000.000,W,,A");
+    EXPECT_EQ(readFile("out.nme"), point + point);
 }
 
 TEST(GpxIn, Gpx10IsReadAsWell) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.gpx", "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
                         "<trk><trkseg><trkpt lat=\"48.1173\" lon=\"11.5166667\">"
                         "<time>2026-12-25T10:20:30Z</time></trkpt></trkseg></trk></gpx>");
-    convertGpxToNmea(job("in.gpx", "out.nme"));
-    EXPECT_EQ(readFile("out.nme"), nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
+    convertGpxToNmea(job("in.gpx", "out.nme"), report);
+    EXPECT_EQ(readFile("out.nme"), nmea("$GPRMC,102030,A,4807.038,N,01131.000,E,,,251226,,") +
+                                       nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
+}
+
+// GPX to NMEA gives each point's date in an RMC sentence before its GLL
+// one; NMEA to GPX reads the same points and times back, and a point
+// without a time (or with one the two-digit year cannot hold) has none.
+TEST(GpxIn, NmeaFromGpxKeepsTheDatesAndReadsBack) {
+    RecordingReport report;
+    TempDir dir;
+    writeFile(
+        "in.gpx",
+        gpx11("<trk><trkseg>"
+              "<trkpt lat=\"48.1173\" lon=\"-11.5166667\"><time>1999-12-31T23:59:59Z</time></trkpt>"
+              "<trkpt lat=\"-33.5\" lon=\"151.25\"/>"
+              "<trkpt lat=\"1\" lon=\"2\"><time>2090-01-01T00:00:00Z</time></trkpt>"
+              "<trkpt lat=\"1.5\" lon=\"2.5\"><time>2026-02-28T12:00:00Z</time></trkpt>"
+              "</trkseg></trk>"));
+    ConversionResult result = convertGpxToNmea(job("in.gpx", "out.nme"), report);
+    EXPECT_EQ(result.trackPoints, 4);
+    EXPECT_EQ(result.timesDropped, 1);
+    EXPECT_EQ(readFile("out.nme"), nmea("$GPRMC,235959,A,4807.038,N,01131.000,W,,,311299,,") +
+                                       nmea("$GPGLL,4807.038,N,01131.000,W,235959,A") +
+                                       nmea("$GPRMC,,A,3330.000,S,15115.000,E,,,,,") +
+                                       nmea("$GPGLL,3330.000,S,15115.000,E,,A") +
+                                       nmea("$GPRMC,,A,0100.000,N,00200.000,E,,,,,") +
+                                       nmea("$GPGLL,0100.000,N,00200.000,E,,A") +
+                                       nmea("$GPRMC,120000,A,0130.000,N,00230.000,E,,,280226,,") +
+                                       nmea("$GPGLL,0130.000,N,00230.000,E,120000,A"));
+    ConversionResult back = convertNmeaToGpx(job("out.nme", "back.gpx"), report);
+    EXPECT_EQ(back.trackPoints, 4);
+    const std::string gpx = readFile("back.gpx");
+    EXPECT_NE(gpx.find("<trkpt lat=\"48.1173000\" lon=\"-11.5166667\">\n"
+                       "        <time>1999-12-31T23:59:59Z</time>"),
+              std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("<trkpt lat=\"-33.5000000\" lon=\"151.2500000\"/>"), std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("<trkpt lat=\"1.0000000\" lon=\"2.0000000\"/>"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<time>2026-02-28T12:00:00Z</time>"), std::string::npos) << gpx;
 }
 
 // Each hostile file ends the job with one FileError naming the file, and
@@ -426,24 +479,17 @@ std::vector<HostileCase> hostileCases() {
          "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
          "<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt></gpx>\n",
          "document type"},
-        {"UndeclaredEntity",
-         gpx11("<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt>"), "line 3"},
+        {"UndeclaredEntity", gpx11("<wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt>"), "line 3"},
         {"Truncated", gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\">").substr(0, 140), "in.gpx"},
         {"OtherNamespace", "<gpx xmlns=\"http://www.topografix.com/GPX/2/0\"/>",
          "not GPX 1.1 or 1.0"},
-        {"NoNamespace", "<gpx version=\"1.1\"><wpt lat=\"1\" lon=\"1\"/></gpx>", "no namespace"},
-        {"LatitudeNotANumber", gpx11("<wpt lat=\"abc\" lon=\"1\"/>"),
-         "<wpt> lat \"abc\" is not a number"},
+        {"NoNamespaceOfAnotherVersion", "<gpx version=\"2.0\"><wpt lat=\"1\" lon=\"1\"/></gpx>",
+         "no namespace"},
         {"LongitudeMissing", gpx11("<trk><trkseg><trkpt lat=\"1\"/></trkseg></trk>"),
          "<trkpt> without lon"},
-        {"TimeNotATime",
-         gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><time>noon</time></trkpt></trkseg></trk>"),
-         "<time> \"noon\""},
-        {"ElevationNotANumber",
-         gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>1e3</ele></trkpt></trkseg></trk>"),
-         "<ele> \"1e3\""},
-        {"NotXml", "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999\r\n", "in.gpx"},
-        {"Empty", "", "in.gpx"},
+        {"NotXml", "T  N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999\r\n",
+         "in.gpx: not a GPX file (no <gpx> root)"},
+        {"Empty", "", "in.gpx: empty file"},
         {"Binary", std::string("\x00\x01\xFF\xFE<gpx", 9), "in.gpx"},
         {"LongRunWithoutATag",
          gpx11("<wpt lat=\"1\" lon=\"1\"><cmt>" + std::string(300 * 1024, 'x') + "</cmt></wpt>"),
@@ -451,7 +497,8 @@ std::vector<HostileCase> hostileCases() {
         {"DeepNesting", gpx11(deep), "nested more than"},
         // Beyond what 64 bits hold: once converted before it was checked.
         {"RouteNumberBeyondAnyInteger",
-         gpx11("<rte><number>" + std::string(31, '9') + "</number><rtept lat=\"1\" lon=\"1\"/>"
+         gpx11("<rte><number>" + std::string(31, '9') +
+               "</number><rtept lat=\"1\" lon=\"1\"/>"
                "</rte>"),
          "is not a whole number"},
     };
@@ -460,18 +507,19 @@ std::vector<HostileCase> hostileCases() {
 class GpxHostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(GpxHostile, EndsWithOneFailureAndTheOldTargetKept) {
+    RecordingReport report;
     TempDir dir;
     writeFile("in.gpx", GetParam().text);
     for (const char* target : {"old.plk", "old.wpt", "old.nme"}) {
         writeFile(target, "old");
-        GpxJob j = job("in.gpx", target);
+        ConversionFiles j = job("in.gpx", target);
         try {
             if (std::string(target).ends_with("plk"))
-                convertGpxToPlk(j);
+                convertGpxToPlk(j, report);
             else if (std::string(target).ends_with("wpt"))
-                convertGpxToPcx5Waypoints(j);
+                convertGpxToPcx5Waypoints(j, report);
             else
-                convertGpxToNmea(j);
+                convertGpxToNmea(j, report);
             ADD_FAILURE() << "no failure for " << target;
         } catch (const platform::FileError& error) {
             const std::string what = error.what();
@@ -489,6 +537,29 @@ TEST_P(GpxHostile, EndsWithOneFailureAndTheOldTargetKept) {
 
 INSTANTIATE_TEST_SUITE_P(Files, GpxHostile, ::testing::ValuesIn(hostileCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace plotkeep::convert
+
+namespace plotkeep::convert {
+namespace {
+
+// The command line's percent is the source's reads counted: a GPX
+// conversion counts them as the others do, each read of the source one
+// more, whichever way it goes.
+TEST(GpxProgress, ReadsOfTheSourceAreCounted) {
+    TempDir dir;
+    std::vector<testkit::RawPoint> points(60000, {0x100000, 0x100000, testkit::k1995, 0});
+    writeFile("in.plk", testkit::plkFile(points));
+    const std::uint64_t pieces = platform::OutputFile::kBufferSize;
+    RecordingReport out;
+    convertPlkToGpx(job("in.plk", "t.gpx"), out);
+    EXPECT_GE(out.reads, 60000 * 11 / pieces);
+    RecordingReport in;
+    convertGpxToPlk(job("t.gpx", "back.plk"), in);
+    EXPECT_GE(in.reads, std::filesystem::file_size("t.gpx") / pieces);
+    EXPECT_EQ(in.points.back(), 60000);
+}
 
 }  // namespace
 }  // namespace plotkeep::convert

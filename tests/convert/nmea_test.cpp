@@ -2,10 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
 namespace plotkeep::formats {
 namespace {
 
+using plotkeep::testing::readFile;
+using plotkeep::testing::TempDir;
+
+// The sentences as the converters write them, into a file, CR LF after each.
+std::string writtenSentence(const GllFields& fields) {
+    platform::OutputFile out("out.nme");
+    writeGllSentence(out, fields);
+    out.close();
+    return readFile("out.nme");
+}
+
 TEST(GllSentence, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
+    TempDir dir;
     struct {
         GllFields fields;
         std::string sentence;
@@ -20,17 +37,25 @@ TEST(GllSentence, GllChecksumIsTheXorOfTheSentenceNotAFixedZero) {
         // Fields cut short by a short source line stay short.
         {{"4807.038", "N", "", "", "", "", ""}, "$GPGLL,4807.038,N,,,,A*41"},
     };
-    for (const auto& c : cases) {
-        std::string line = "left over from the sentence before, and longer than this one";
-        buildGllSentence(line, c.fields);
-        EXPECT_EQ(line, c.sentence);
-    }
+    for (const auto& c : cases) EXPECT_EQ(writtenSentence(c.fields), c.sentence + "\r\n");
 }
 
 TEST(GllSentence, CompleteSentenceIsFortyOneCharacters) {
-    std::string line;
-    buildGllSentence(line, {"9000.000", "S", "18000.000", "W", "23", "59", "59"});
-    EXPECT_EQ(line.size(), 41u);
+    TempDir dir;
+    EXPECT_EQ(writtenSentence({"9000.000", "S", "18000.000", "W", "23", "59", "59"}).size(),
+              41u + 2);
+}
+
+// A field longer than the output buffer takes the way through a string and
+// comes out the same.
+TEST(GllSentence, SentenceLongerThanTheBufferIsWrittenWhole) {
+    TempDir dir;
+    const std::string latitude(platform::OutputFile::kBufferSize + 10, '1');
+    const std::string line = writtenSentence({latitude, "N", "", "", "", "", ""});
+    ASSERT_EQ(line.size(), latitude.size() + std::string("$GPGLL,,N,,,,A*00\r\n").size());
+    EXPECT_EQ(line.substr(0, 7), "$GPGLL,");
+    EXPECT_EQ(line.substr(line.size() - 7, 3), ",A*");
+    EXPECT_TRUE(line.ends_with("\r\n"));
 }
 
 }  // namespace

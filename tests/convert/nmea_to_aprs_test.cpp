@@ -33,12 +33,14 @@ protected:
         return runConverter(console, [&] { convertNmeaToAprs(console, settings); });
     }
     // The history written for source, run on a console of its own.
+    // The history made of source; empty when none is made (no record).
     std::string historyOf(const std::string& source) {
         writeFile("in.nme", source);
+        std::filesystem::remove("out.hst");
         FakeConsole run;
         run.type("in.nme\rout.hst\r ");
         EXPECT_TRUE(runConverter(run, [&] { convertNmeaToAprs(run, settings); }));
-        return readFile("out.hst");
+        return std::filesystem::exists("out.hst") ? readFile("out.hst") : std::string();
     }
 
     formats::Settings settings;
@@ -156,7 +158,7 @@ TEST_F(NmeaToAprs, SymbolComesFromTheSettings) {
               crlf({"          231235 @231235/4807.03N/01131.00E>000/000/A=001493"}));
 }
 
-TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndLeavesAnEmptyTarget) {
+TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndKeepsTheOldTarget) {
     for (std::string source : {std::string(), crlf({kRmz, "$GPGGA,123519", "$gprmc,123519"})}) {
         writeFile("in.nme", source);
         writeFile("out.hst", "old");
@@ -164,7 +166,7 @@ TEST_F(NmeaToAprs, WithoutPositionSentencesSaysSoAndLeavesAnEmptyTarget) {
         EXPECT_TRUE(convert("in.nme", "out.hst"));
         EXPECT_EQ(console.row(13), "Converting");
         EXPECT_EQ(console.row(15), "No $GPRMC or $GPGLL string found !");
-        EXPECT_EQ(readFile("out.hst"), "");
+        EXPECT_EQ(readFile("out.hst"), "old");
     }
 }
 

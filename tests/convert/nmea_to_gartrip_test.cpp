@@ -44,12 +44,15 @@ protected:
         return convertWith(convertNmeaToGartrip, source, target, closingKey);
     }
     // The text written for source, run on a console of its own.
+    // The text made of source; the header alone when none is made (no
+    // record), as it was once written.
     std::string textOf(const std::string& source) {
         writeFile("in.nme", source);
+        std::filesystem::remove("out.txt");
         FakeConsole run;
         run.type("in.nme\rout.txt\r ");
         EXPECT_TRUE(runConverter(run, [&] { convertNmeaToGartrip(run); }));
-        return readFile("out.txt");
+        return std::filesystem::exists("out.txt") ? readFile("out.txt") : std::string(kHeader);
     }
 };
 
@@ -167,13 +170,14 @@ TEST_F(NmeaToGartrip, AltitudeInFeetBecomesWholeMetres) {
         EXPECT_EQ(textOf(crlf({kRmc, c.rmz})), kHeader + crlf({record('1') + c.metres})) << c.rmz;
 }
 
-TEST_F(NmeaToGartrip, WithoutPositionSentencesSaysSoAndLeavesTheHeader) {
+TEST_F(NmeaToGartrip, WithoutPositionSentencesSaysSoAndKeepsTheOldTarget) {
     for (std::string source : {std::string(), crlf({kRmz, "$GPRMC,,V,,,,,,,,,,N*53"})}) {
         writeFile("in.nme", source);
+        writeFile("out.txt", "old");
         console.clear();
         EXPECT_TRUE(convert("in.nme", "out.txt"));
         EXPECT_EQ(console.row(15), "No $GPRMC or $GPGLL string found !");
-        EXPECT_EQ(readFile("out.txt"), kHeader);
+        EXPECT_EQ(readFile("out.txt"), "old");
     }
 }
 

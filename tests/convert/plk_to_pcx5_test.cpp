@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "convert/conversion_menu.h"
+#include "convert/jobs.h"
+#include "convert/recording_report.h"
 #include "convert_test_support.h"
 
 namespace plotkeep::convert {
@@ -55,6 +57,26 @@ TEST_F(PlkToPcx5, NorthPoleKeepsTheColumnsOfEveryTrackLine) {
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[11], "T  N9000.00000 W18000.00000 01-JAN-95 00:00:00 -9999");
     EXPECT_EQ(lines[12], "T  N9000.00000 E18000.00000 01-JAN-95 00:00:00 -9999");
+}
+
+// A two-digit year holds 1990 to 2089: a later time would read back a
+// hundred years early, so it is dropped (the line undated) and counted.
+TEST_F(PlkToPcx5, TimesFrom2090OnAreDroppedAndCounted) {
+    writeFile("in.plk", plkFile({{0x100000, 0x100000, 3155846399u, 1},  // 2089-12-31 23:59:59
+                                 {0x100000, 0x100000, 3155846400u, 0},  // 2090-01-01
+                                 {0x100000, 0x100000, 0xFFFFFFFFu, 0},
+                                 {0x100000, 0x100000, k1995, 0}}));
+    RecordingReport report;
+    ConversionResult result = plkToPcx5({"in.plk", "out.trk"}, report);
+    EXPECT_EQ(result.timesDropped, 2);
+    std::vector<std::string> lines = linesOf(readFile("out.trk"));
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[11].substr(28, 18), "31-DEC-89 23:59:59");
+    EXPECT_EQ(lines[12].substr(28, 18), "00-JAN-00 00:00:00");
+    EXPECT_EQ(lines[13].substr(28, 18), "00-JAN-00 00:00:00");
+    EXPECT_EQ(lines[14].substr(28, 18), "01-JAN-95 00:00:00");
+    EXPECT_EQ(summaryLines(result),
+              std::vector<std::string>{"2 times dropped: outside what the target holds"});
 }
 
 TEST_F(PlkToPcx5, MarkerAloneGivesTheHeadersOnly) {

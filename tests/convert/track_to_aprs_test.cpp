@@ -38,6 +38,26 @@ protected:
     formats::Settings settings = symbols();
 };
 
+// A first start has no plotkeep.ini and so no symbols: the menus write the
+// reset ones, as the command line does; a symbol of more than one
+// character is refused before the target is touched.
+TEST_F(TrackToAprs, EmptySymbolsAreTheResetOnesAndLongOnesAreRefused) {
+    writeFile("in.plk", plkFile(kGoldenTrack));
+    writeFile("in.wpt", fixture("waypoints.wpt"));
+    settings = formats::Settings{};
+    std::string waypoints = "in.wpt";
+    EXPECT_TRUE(convert(TrackSource::Plk, "in.plk", "out.hst", &waypoints));
+    EXPECT_EQ(readFile("out.hst"), golden("track_with_waypoints.hst"));
+
+    settings.aprs1 = "AB";
+    writeFile("out.hst", "old");
+    FakeConsole run;
+    run.type("3in.plk\rout.hst\r ");
+    EXPECT_TRUE(runConverter(run, [&] { conversionMenu(run, settings); }));
+    EXPECT_EQ(readFile("out.hst"), "old");
+    EXPECT_NE(run.dump().find("File access error !"), std::string::npos) << run.dump();
+}
+
 TEST_F(TrackToAprs, EachMenuEntryWritesItsGoldenHistory) {
     writeFile("in.plk", plkFile(kGoldenTrack));
     writeFile("in.trk", golden("track.trk"));

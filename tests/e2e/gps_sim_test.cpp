@@ -149,6 +149,21 @@ TEST(GpsSim, WrongCommandLineSaysWhyInOneLine) {
         {{"--nmea", "--track", "5"}, "--track is an option of Garmin mode, not of --nmea"},
         {{"--seconds", "5"}, "--seconds is an option of NMEA mode, given without --nmea"},
         {{"--nmea", "--baud", "0"}, "--baud 0: NMEA mode is always paced"},
+        {{"--model", "gps99"}, "--model gps99: no such model"},
+        {{"--model"}, "--model needs a value"},
+        {{"--baud-request", "maybe"}, "--baud-request maybe: yes or no"},
+        {{"--model", "etrex", "--product", "41"}, "--product and --model: give one of them"},
+        {{"--software", "301"}, "--software is for the models of --model"},
+        {{"--capacity", "10"}, "--capacity is for the models of --model"},
+        {{"--model", "etrex", "--capacity", "0"}, "--capacity 0: out of range"},
+        {{"--model", "gps12", "--software", "0"}, "--software 0: out of range"},
+        {{"--extended-product-data", "17"}, "--extended-product-data 17: out of range"},
+        {{"--array-delay", "10001"}, "--array-delay 10001: out of range"},
+        {{"--model", "etrex", "--extra-bytes", "2"},
+         "--extra-bytes is for products 41 and 13, whose records it lengthens"},
+        {{"--nmea", "--model", "etrex"}, "--model is an option of Garmin mode, not of --nmea"},
+        {{"--nmea", "--baud-request", "yes"},
+         "--baud-request is an option of Garmin mode, not of --nmea"},
     };
     for (const auto& c : cases) {
         Simulator sim(c.options);
@@ -158,6 +173,35 @@ TEST(GpsSim, WrongCommandLineSaysWhyInOneLine) {
             << ::testing::PrintToString(c.options);
         EXPECT_EQ(sim.errors(), "gps-sim: " + c.reason + kHint);
     }
+}
+
+// A model's random data, as it holds it: names of the model's length, a
+// track per header.
+TEST(GpsSim, ServesAModelsData) {
+    TempDir dir;
+    Simulator sim({"--link", "COM1", "--model", "gpsmap76", "--track", "40", "--waypoints", "5",
+                   "--hang-up-after", "0", "--dump", "held.gpx"});
+    ASSERT_TRUE(appears(dir.path() / "COM1"));
+    int port = ::open("COM1", O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(::write(port, "\x10", 1), 1);
+    ::close(port);
+    std::optional<int> status = sim.status();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    std::string held = plotkeep::testing::readFile("held.gpx");
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = held.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<wpt "), 5u);
+    EXPECT_EQ(count("<trk><name>"), 4u);
+    EXPECT_EQ(count("<trkpt "), 40u);
+    EXPECT_EQ(count("<rte>"), 3u);
+    std::size_t name = held.find("<wpt ");
+    name = held.find("<name>", name) + 6;
+    EXPECT_EQ(held.find("</name>", name) - name, 10u);
 }
 
 }  // namespace

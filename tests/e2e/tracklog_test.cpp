@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,11 +67,11 @@ protected:
 
     // From the main menu to the logging screen, logging to track.nme at the
     // 2-second interval.
-    void startLogging(TmuxSession& tmux) {
+    void startLogging(TmuxSession& tmux, const std::string& name = "track.nme") {
         ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
         tmux.type("2");
         ASSERT_TRUE(tmux.waitForRow(9, "<filename.NME>:      ?")) << tmux.capture();
-        tmux.type("track.nme");
+        tmux.type(name);
         tmux.sendKey("Enter");
         ASSERT_TRUE(tmux.waitForRow(2, "Interval:")) << tmux.capture();
         tmux.type("1");
@@ -116,6 +117,44 @@ TEST_F(TracklogOnTerminal, LogsSetsFromTheMenusUntilX) {
     }
 }
 
+// A target ending in .gpx: GPX track points, valid GPX when X ends it.
+TEST_F(TracklogOnTerminal, GpxTargetGetsTrackPoints) {
+    startReceiver(30);
+    TmuxSession& tmux = start();
+    startLogging(tmux, "walk.gpx");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(tmux.row(2), "Realtime TrackLog to <walk.gpx> ...");
+    ASSERT_TRUE(tmux.waitForRow(18, "2 Packets saved...", std::chrono::seconds(8)))
+        << tmux.capture();
+    tmux.type("X");
+    ASSERT_TRUE(tmux.waitForText("(5)...QUIT")) << tmux.capture();
+    const std::string gpx = readFile(dir.path() / "walk.gpx");
+    std::size_t points = 0;
+    for (std::size_t at = 0; (at = gpx.find("<trkpt ", at)) != std::string::npos; ++at) ++points;
+    EXPECT_EQ(points, 2u) << gpx;
+    EXPECT_TRUE(gpx.ends_with("</trkseg>\n  </trk>\n</gpx>\n")) << gpx;
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return;
+    const std::string check = "xmllint --noout --schema '" + std::string(PLOTKEEP_FIXTURES) +
+                              "/gpx/gpx.xsd' '" + (dir.path() / "walk.gpx").string() +
+                              "' 2>/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0) << gpx;
+}
+
+// X before the first set: the old log stays, and the hint row says so
+// until a key is pressed.
+TEST_F(TracklogOnTerminal, XBeforeTheFirstSetKeepsTheOldLog) {
+    writeFile(dir.path() / "track.nme", "old\r\n");
+    startReceiver(30);
+    TmuxSession& tmux = start();
+    startLogging(tmux);
+    if (HasFatalFailure()) return;
+    tmux.type("X");
+    ASSERT_TRUE(tmux.waitForRow(20, "No set saved: old file kept")) << tmux.capture();
+    EXPECT_EQ(readFile(dir.path() / "track.nme"), "old\r\n");
+    tmux.type(" ");
+    ASSERT_TRUE(tmux.waitForMainMenu()) << tmux.capture();
+}
+
 // gps-sim in its Garmin mode answers only when asked, as a receiver left in
 // GRMN mode does: the tracklog hears nothing.
 TEST_F(TracklogOnTerminal, SilentReceiverIsToldAfterFiveSeconds) {
@@ -123,8 +162,7 @@ TEST_F(TracklogOnTerminal, SilentReceiverIsToldAfterFiveSeconds) {
     TmuxSession& tmux = start();
     startLogging(tmux);
     EXPECT_EQ(tmux.row(20), "");
-    ASSERT_TRUE(tmux.waitForRow(20, "No NMEA from GPS: set it to NMEA 4800", 8s))
-        << tmux.capture();
+    ASSERT_TRUE(tmux.waitForRow(20, "No NMEA from GPS: set it to NMEA 4800", 8s)) << tmux.capture();
     EXPECT_EQ(tmux.row(18), "0 Packets saved...");
     EXPECT_EQ(tmux.row(22), "Press <X> to stop TrackLog...");
     tmux.type("X");

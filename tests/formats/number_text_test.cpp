@@ -346,6 +346,11 @@ TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
         {"1E-99", 0},
         {std::string(60, '9'), FLT_MAX},
         {"0000000000000000000000000000000000000000000001", 1},
+        // Too small for a float, however it is written: 0, not the largest.
+        {"0." + std::string(48, '0') + "1e1", 0},
+        {"-0." + std::string(60, '0') + "1E+10", 0},
+        {"." + std::string(40, '0') + "1e80", FLT_MAX},  // 1e39
+        {"0.0000001e-40", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_error.h"
 #include "support/screens.h"
 
 namespace plotkeep::formats {
@@ -70,6 +71,42 @@ TEST(SettingsWrite, ControlCharactersRoundTrip) {
         Settings s = defaultSettings();
         s.aprs1 = std::string(1, c);
         EXPECT_EQ(parseSettings(settingsFileText(s)), s) << "code " << int(c);
+    }
+}
+
+}  // namespace
+}  // namespace plotkeep::formats
+
+namespace plotkeep::formats {
+namespace {
+
+TEST(SettingsSymbols, EmptyIsTheResetValueAndLongerThanOneIsRefused) {
+    Settings settings;
+    EXPECT_EQ(aprsTrackSymbol(settings), "/");
+    EXPECT_EQ(aprsWaypointSymbol(settings), "\\");
+    settings.aprs1 = "A";
+    settings.aprs2 = "B";
+    EXPECT_EQ(aprsTrackSymbol(settings), "A");
+    EXPECT_EQ(aprsWaypointSymbol(settings), "B");
+    EXPECT_NO_THROW(refuseLongAprsSymbols(settings));
+    settings.aprs1 = "AB";
+    settings.aprs2 = std::string("\x1b[2J", 4);
+    try {
+        refuseLongAprsSymbols(settings);
+        ADD_FAILURE() << "aprs1 AB taken";
+    } catch (const platform::FileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "plotkeep.ini: aprs1, the APRS symbol of track points, is \"AB\": one "
+                     "character, please");
+    }
+    settings.aprs1 = "";
+    try {
+        refuseLongAprsSymbols(settings);
+        ADD_FAILURE() << "aprs2 taken";
+    } catch (const platform::FileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "plotkeep.ini: aprs2, the APRS symbol of waypoints, is \"?[2J\": one "
+                     "character, please");
     }
 }
 

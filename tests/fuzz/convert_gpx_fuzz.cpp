@@ -71,7 +71,7 @@ double plkDegrees(std::string_view field, double fullScale, double limit) {
     return value * limit / fullScale;
 }
 
-void checkPlk(const std::string& written, const convert::GpxSummary& summary) {
+void checkPlk(const std::string& written, const convert::ConversionResult& summary) {
     fuzz::check(written.size() % 11 == 0 && written.ends_with("00000000000"),
                 "a PLK file of 11-byte records and the end marker", written);
     const std::vector<std::string_view> records = fuzz::plkRecords(written);
@@ -119,18 +119,21 @@ enum class Target { plk, track, waypoints };
 void runConversion(const std::string& source, Target kind) {
     const std::string target = kind == Target::plk ? "out.plk" : kind == Target::track ? "out.trk" : "out.wpt";
     fuzz::writeFile(target, kOldTarget);
-    convert::GpxJob job;
-    job.source = source;
-    job.target = target;
+    convert::ConversionFiles job{source, target};
     job.routes = true;
-    job.notice = [](const std::string& change) {
-        fuzz::check(change.find('\n') == std::string::npos, "a notice of one line", change);
-    };
-    convert::GpxSummary summary;
+    struct OneLineNotices : convert::ConversionReport {
+        void beforeRead(std::uint64_t) override {}
+        void started() override {}
+        void dot(long long) override {}
+        void notice(const std::string& change) override {
+            fuzz::check(change.find('\n') == std::string::npos, "a notice of one line", change);
+        }
+    } report;
+    convert::ConversionResult summary;
     try {
-        summary = kind == Target::plk     ? convert::convertGpxToPlk(job)
-                  : kind == Target::track ? convert::convertGpxToPcx5Track(job)
-                                          : convert::convertGpxToPcx5Waypoints(job);
+        summary = kind == Target::plk     ? convert::convertGpxToPlk(job, report)
+                  : kind == Target::track ? convert::convertGpxToPcx5Track(job, report)
+                                          : convert::convertGpxToPcx5Waypoints(job, report);
     } catch (const platform::FileError& error) {
         const std::string what = error.what();
         fuzz::check(!what.empty() && what.find_first_of("\r\n") == std::string::npos,

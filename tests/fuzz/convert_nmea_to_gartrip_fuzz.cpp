@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records == 0 ? convert::text::kNoPositionSentence : convert::text::kConversionComplete);
 
     std::string written = fuzz::readFile("out.txt");
+    // A source without a record writes no target.
+    if (records == 0) {
+        fuzz::check(written.empty(), "no target without a record", written);
+        return 0;
+    }
     fuzz::check(written.starts_with(kHeader), "the file starts with the header", written);
     std::string_view body = std::string_view(written).substr(kHeader.size());
     fuzz::check(body.empty() || body.ends_with("\r\n"), "the last line is ended", body);

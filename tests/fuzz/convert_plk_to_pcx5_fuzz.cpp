@@ -35,8 +35,11 @@ std::string expectedTrackFile(std::string_view plk) {
     for (std::string_view record : fuzz::plkRecords(plk)) {
         if (record[10] == 1 && !first) text += trackHeader;
         first = false;
-        text += fuzz::reference::trackLine(fuzz::reference::pointTexts(
-            record.substr(0, 3), record.substr(3, 3), record.substr(6, 4)));
+        namespace reference = fuzz::reference;
+        text += reference::trackLine(reference::pointTexts(
+            reference::littleEndianValue(record.substr(0, 3)),
+            reference::littleEndianValue(record.substr(3, 3)),
+            reference::pcx5Stamp(reference::littleEndianValue(record.substr(6, 4)))));
     }
     return text;
 }

@@ -4,8 +4,8 @@
 // line's bytes. The log takes the name and the interval key and ends when
 // the line hangs up, its port closed, with "GPS gone" and the count of sets
 // on row 20 waiting for a key. The file holds whole sets only: a sound RMC,
-// GLL and $PGRMZ line (no damaged sentence, no void fix), each one of the
-// lines received.
+// then the GLL and $PGRMZ lines where the receiver sends them (no damaged
+// sentence, no void fix), each one of the lines received.
 
 #include <set>
 #include <string>
@@ -77,21 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written = fuzz::readFile("log.nme");
     fuzz::check(written.empty() || written.ends_with("\r\n"), "the last line is ended", written);
     std::vector<std::string_view> lines = fuzz::crlfLines(written);
-    fuzz::check(lines.size() % 3 == 0, "whole sets of three lines", written);
+    // A set is an RMC, then the GLL and the $PGRMZ where the receiver sends
+    // them, in that order.
     const std::set<std::string> received = receivedLines(bytes);
-    constexpr formats::SentenceType kKinds[] = {formats::SentenceType::rmc,
-                                                formats::SentenceType::gll,
-                                                formats::SentenceType::altitude};
-    fuzz::check(fake.console.row(20) == "GPS gone: " + std::to_string(lines.size() / 3) +
-                                           " sets saved",
-                "the message counts the sets saved", fake.console.dump());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        fuzz::check(formats::sentenceType(lines[i]) == kKinds[i % 3],
-                    "a set is RMC, GLL, $PGRMZ", lines[i]);
-        fuzz::check(formats::isSound(lines[i], kKinds[i % 3]),
-                    "a saved line is sound: no damaged sentence, no void fix", lines[i]);
-        fuzz::check(received.contains(std::string(lines[i])), "a saved line is one received",
-                    lines[i]);
+    std::size_t sets = 0;
+    formats::SentenceType last = formats::SentenceType::other;
+    for (std::string_view line : lines) {
+        const formats::SentenceType kind = formats::sentenceType(line);
+        const bool rmc = kind == formats::SentenceType::rmc;
+        const bool next =
+            rmc || (kind == formats::SentenceType::gll && last == formats::SentenceType::rmc) ||
+            (kind == formats::SentenceType::altitude &&
+             (last == formats::SentenceType::rmc || last == formats::SentenceType::gll));
+        fuzz::check(next, "a set is RMC, then GLL and $PGRMZ where sent", line);
+        if (rmc) ++sets;
+        last = kind;
+        fuzz::check(formats::isSound(line, kind),
+                    "a saved line is sound: no damaged sentence, no void fix", line);
+        fuzz::check(received.contains(std::string(line)), "a saved line is one received", line);
     }
+    fuzz::check(fake.console.row(20) == "GPS gone: " + std::to_string(sets) + " sets saved",
+                "the message counts the sets saved", fake.console.dump());
     return 0;
 }

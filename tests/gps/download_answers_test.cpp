@@ -12,8 +12,8 @@
 
 #include "convert/jobs.h"
 #include "download_test_support.h"
+#include "formats/garmin_frame.h"
 #include "gps/download.h"
-#include "gps/garmin_frame.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/fake_console.h"

@@ -19,8 +19,10 @@
 namespace plotkeep::gps {
 
 // Its standard error goes to babel.err in the current directory, shown when
-// it fails.
-inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::string> arguments) {
+// it fails. With exitStatus, a failure is the caller's to judge: its exit
+// status (or -1) is put there.
+inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::string> arguments,
+                        int* exitStatus = nullptr) {
     pid_t child = ::fork();
     if (child == 0) {
         std::freopen("babel.err", "w", stderr);
@@ -44,6 +46,10 @@ inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::strin
         receiver.service();
     }
     receiver.serviceUntilQuiet();
+    if (exitStatus != nullptr) {
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return;
+    }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << plotkeep::testing::readFile("babel.err");
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gps/upload_sources.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace plotkeep::gps {
 namespace {
@@ -44,18 +46,84 @@ TEST(UploadRecords, NamesAreFittedAndMadeUnique) {
         const char* identifier;
     };
     const Case cases[] = {
-        {"home", "HOME  "},   {"Home-1", "HOME1 "}, {"HOME", "HOME2 "}, {"HOME", "HOME3 "},
-        {"--", "WPT1  "},     {"Wien Mitte Bhf", "WIENMI"}, {"WIENMI", "WIENM1"},
+        {"home", "HOME  "}, {"Home-1", "HOME1 "},         {"HOME", "HOME2 "},   {"HOME", "HOME3 "},
+        {"--", "WPT1  "},   {"Wien Mitte Bhf", "WIENMI"}, {"WIENMI", "WIENM1"}, {"", "WPT2  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(names.identifier(c.name), c.identifier);
+        EXPECT_EQ(names.newIdentifier(c.name), c.identifier);
     }
-    EXPECT_EQ(told.front(), "home -> HOME");
-    EXPECT_EQ(told[1], "Home-1 -> HOME1");
-    EXPECT_EQ(names.comment("caf\xC3\xA9 & bar-1"), "CAF    BAR-1" + std::string(28, ' '));
-    EXPECT_EQ(told.back(), "caf\xC3\xA9 & bar-1 -> CAF    BAR-1");
+    EXPECT_EQ(told.front(), "name \"home\" -> HOME");
+    EXPECT_EQ(told[1], "name \"Home-1\" -> HOME1");
+    EXPECT_EQ(told[4], "name \"--\" -> WPT1");
+    EXPECT_EQ(told.back(), "name (none) -> WPT2");
+    EXPECT_EQ(names.comment("caf\xC3\xA9 & bar-1"), "CAFE   BAR-1" + std::string(28, ' '));
+    EXPECT_EQ(told.back(), "comment \"caf\xC3\xA9 & bar-1\" -> CAFE   BAR-1");
+    EXPECT_EQ(names.comment("\x01\x02", kCommentLength), std::string(kCommentLength, ' '));
+    EXPECT_EQ(told.back(), "comment \"??\" -> (none)");
     EXPECT_EQ(formats::fittedComment("trip", kRouteCommentLength), "TRIP" + std::string(16, ' '));
+}
+
+// Names known before the first is given: one that fits as it is keeps it,
+// the fitted ones take what is left, whatever their order.
+TEST(UploadRecords, ANameThatFitsKeepsIt) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"HOME-1", "HOME1"}, {"HOME11", "HOME1 "}},
+        {{"home", "HOME", "HOME1"}, {"HOME2 ", "HOME  ", "HOME1 "}},
+        {{"CAMP", "CAMP", "camp"}, {"CAMP  ", "CAMP1 ", "CAMP2 "}},
+        {{"WPT1", ""}, {"WPT1  ", "WPT2  "}},
+    };
+    for (const auto& [given, expected] : cases) {
+        SCOPED_TRACE(given.front());
+        std::vector<std::string> told;
+        formats::WaypointNames names([&](const std::string& notice) { told.push_back(notice); });
+        for (const std::string& name : given) names.reserve(name);
+        std::vector<std::string> got;
+        for (const std::string& name : given) got.push_back(names.newIdentifier(name));
+        EXPECT_EQ(got, expected);
+    }
+    std::vector<std::string> told;
+    formats::WaypointNames names([&](const std::string& notice) { told.push_back(notice); });
+    names.reserve("Home-1");
+    names.reserve("HOME1");
+    names.newIdentifier("Home-1");
+    EXPECT_EQ(names.newIdentifier("HOME1"), "HOME1 ");
+    EXPECT_EQ(told, (std::vector<std::string>{"name \"Home-1\" -> HOME11"}));
+}
+
+// Latin letters with accents become their letters, before what the
+// receiver cannot take is dropped (identifiers) or made a blank (comments).
+TEST(UploadRecords, AccentedLettersAreTransliterated) {
+    const std::pair<const char*, const char*> identifiers[] = {
+        {"M\xC3\xBCnchen", "MUNCHE"},     // München
+        {"\xC3\xA9t\xC3\xA9", "ETE   "},  // été
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASS"},  // Straße
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "LODZ  "},                       // Łódź
+        {"\xC3\x86r\xC3\xB8", "AERO  "},  // Ærø
+        {"\xE2\x82\xAC"
+         "5",
+         "5     "},  // €5: no letter of the table
+        {"a\xC3\x97"
+         "b",
+         "AB    "},  // a×b
+    };
+    for (const auto& [name, identifier] : identifiers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(formats::fittedIdentifier(name), identifier);
+    }
+    EXPECT_EQ(formats::fittedComment("M\xC3\xBCnchen \xE2\x82\xAC"
+                                     "5 \xC3\xA6",
+                                     14),
+              "MUNCHEN  5 AE ");
+    EXPECT_EQ(formats::transliterated("Fran\xC3\xA7ois \xE2\x82\xAC"), "Francois \xE2\x82\xAC");
+    // A longer identifier of other rules.
+    formats::NameRules ten;
+    ten.identifierLength = 10;
+    EXPECT_EQ(formats::fittedIdentifier("M\xC3\xBCnchen Hbf", ten), "MUNCHENHBF");
 }
 
 TEST(UploadRecords, RouteNumbersFromTheFileOrInOrderFromOne) {
@@ -66,12 +134,81 @@ TEST(UploadRecords, RouteNumbersFromTheFileOrInOrderFromOne) {
     EXPECT_FALSE(routeNumbers(std::vector<N>(21)));
 }
 
-TEST(UploadRecords, Pcx5TimesAreSecondsSince1989) {
-    EXPECT_EQ(pcx5Time("05-JUN-98", "12:00:00"), 157852800u + 1251u * 86400u + 12u * 3600u);
-    EXPECT_EQ(pcx5Time("01-JAN-00", "00:00:01"), 946684801u - 631065600u);
-    EXPECT_EQ(pcx5Time("00-JAN-00", "00:00:00"), 0u);
-    EXPECT_FALSE(pcx5Time("31-FEB-98", "00:00:00"));
-    EXPECT_FALSE(pcx5Time("05-XYZ-98", "12:00:00"));
+// The upload reads PCX5 lines as every reader of them does: two-digit
+// years 1990 to 2089, a date that cannot be read no time.
+TEST(UploadRecords, Pcx5TracksAreReadAsTheConversionsReadThem) {
+    testing::TempDir dir;
+    const std::string lines[] = {
+        "T  N4812.34567 E01622.12345 05-JUN-98 12:00:00 -9999",
+        "T  N4812.34567 E01622.12345 01-JAN-00 00:00:01 -9999",
+        "T  N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999",
+        "T  N4812.34567 E01622.12345 01-JAN-93 00:00:00 -9999",
+        "T  N4812.34567 E01622.12345 31-DEC-89 00:00:00 -9999",
+        "T  N4812.34567 E01622.12345 31-FEB-98 00:00:00 -9999",
+        "T  S0000.00000 W18000.00000 05-XYZ-98 12:00:00 -9999",
+        "T  N9912.34567 E01622.12345 05-JUN-98 12:00:00 -9999",
+    };
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    testing::writeFile("t.trk", file);
+    platform::InputFile in("t.trk");
+    UploadSource source = trackFromPcx5(in);
+    EXPECT_EQ(source.leftOut, 1u);  // latitude 99
+    ASSERT_EQ(source.data.track.size(), 7u);
+    const std::uint32_t times[] = {157852800u + 1251u * 86400u + 12u * 3600u,
+                                   946684801u - 631065600u,
+                                   0,
+                                   725846400u - 631065600u,   // 1993, not 2093
+                                   3786825600u - 631065600u,  // 2089
+                                   0,
+                                   0};
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(source.data.track[i].time, times[i]) << i;
+    // 48 degrees 12.34567 minutes, to the nearest semicircle; 180 degrees
+    // west as the receiver holds it.
+    EXPECT_EQ(source.data.track[0].latitude, semicirclesOf(48 + 12.34567 / 60));
+    EXPECT_EQ(source.data.track[0].longitude, semicirclesOf(16 + 22.12345 / 60));
+    EXPECT_EQ(source.data.track[6].latitude, 0);
+    EXPECT_EQ(source.data.track[6].longitude, INT32_MIN);
+}
+
+// A route point of a waypoint's name at another place is another waypoint
+// to the receiver, which files route points as waypoints: it gets a name
+// of its own, and the waypoints are named as their own upload names them.
+TEST(UploadRecords, RoutePointsDoNotTakeTheWaypointsNames) {
+    testing::TempDir dir;
+    testing::writeFile("in.gpx",
+                       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                       "<wpt lat=\"1\" lon=\"1\"><name>Camp-1</name></wpt>"
+                       "<wpt lat=\"2\" lon=\"2\"><name>CAMP</name></wpt>"
+                       "<wpt lat=\"3\" lon=\"3\"><name>CAMP1</name></wpt>"
+                       "<rte><name>Trip</name><rtept lat=\"2\" lon=\"2\"><name>CAMP</name></rtept>"
+                       "<rtept lat=\"5\" lon=\"5\"><name>CAMP</name></rtept>"
+                       "<rtept lat=\"6\" lon=\"6\"><name>Camp1</name></rtept>"
+                       "<rtept lat=\"1\" lon=\"1\"><name>Camp-1</name></rtept></rte></gpx>\n");
+    std::vector<std::string> told;
+    auto notice = [&](const std::string& line) { told.push_back(line); };
+    for (int pass = 0; pass < 2; ++pass) {
+        told.clear();
+        platform::InputFile waypointsFile("in.gpx");
+        UploadSource waypoints = waypointsFromGpx(waypointsFile, "in.gpx", notice);
+        ASSERT_EQ(waypoints.data.waypoints.size(), 3u);
+        EXPECT_EQ(waypoints.data.waypoints[0].identifier, "CAMP11");
+        EXPECT_EQ(waypoints.data.waypoints[1].identifier, "CAMP  ");
+        EXPECT_EQ(waypoints.data.waypoints[2].identifier, "CAMP1 ");
+        EXPECT_EQ(told, (std::vector<std::string>{"name \"Camp-1\" -> CAMP11"}));
+        told.clear();
+        platform::InputFile routesFile("in.gpx");
+        UploadSource routes = routesFromGpx(routesFile, "in.gpx", notice);
+        ASSERT_EQ(routes.data.routes.size(), 1u);
+        std::vector<std::string> identifiers;
+        for (const UploadWaypoint& point : routes.data.routes[0].points)
+            identifiers.push_back(point.identifier);
+        EXPECT_EQ(identifiers, (std::vector<std::string>{"CAMP  ", "CAMP2 ", "CAMP12", "CAMP11"}));
+        EXPECT_EQ(told,
+                  (std::vector<std::string>{"route name \"Trip\" -> TRIP", "name \"CAMP\" -> CAMP2",
+                                            "name \"Camp1\" -> CAMP12"}));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -431,19 +432,36 @@ TEST(ReplaceWhenComplete, ReadOnlyDiskIsAnAccessFailureAndKeepsTheOldFile) {
     EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out.trk"});
 }
 
+// Root may write in any directory, so the writes run as a user without
+// privileges (nobody under root), to whom the test's directory is open.
 TEST(ReplaceWhenComplete, ReadOnlyDirectoryRefusesANewFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any directory";
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
     fs::create_directory("locked");
     writeFile("locked/out.trk", kOld);
+    ::chmod("locked/out.trk", 0666);
     ::chmod("locked", 0555);
-    EXPECT_EQ(failureOf([] { OutputFile out("locked/new.trk"); }), Kind::AccessFailed);
-    // A file that may be written in a directory that may not: in place.
-    OutputFile out("locked/out.trk");
-    out.writeLine("new");
-    out.close();
-    EXPECT_EQ(readFile("locked/out.trk"), "new\r\n");
+    std::optional<std::string> seen = testing::runUnprivileged([] {
+        std::string text;
+        try {
+            OutputFile out("locked/new.trk");
+            text = "new file made";
+        } catch (const FileError& error) {
+            text =
+                (error.kind() == Kind::AccessFailed ? "new file refused: " : "new file failed: ") +
+                error.reason();
+        }
+        // A file that may be written in a directory that may not: in place.
+        OutputFile out("locked/out.trk");
+        out.writeLine("new");
+        out.close();
+        return text;
+    });
     ::chmod("locked", 0755);
+    if (!seen) GTEST_SKIP() << "cannot give up root's privileges here";
+    EXPECT_EQ(*seen, "new file refused: Permission denied");
+    EXPECT_EQ(readFile("locked/out.trk"), "new\r\n");
+    EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"out.trk"});
 }
 
 TEST(WriteDirect, GoesStraightToTheNameAndKeepsWhatIsBuffered) {
@@ -475,6 +493,26 @@ TEST(InputKinds, AnythingButARegularFileIsRefusedAtOnce) {
         EXPECT_EQ(failureOf([&] { InputFile in(name); }), Kind::AccessFailed) << name;
     EXPECT_EQ(openDescriptors(), before);
     ::close(listener);
+}
+
+}  // namespace
+}  // namespace plotkeep::platform
+
+namespace plotkeep::platform {
+namespace {
+
+// Many targets written at once in one directory (convert -j 300) each get
+// a temporary name of their own: the names do not run out.
+TEST(ReplaceWhenComplete, ThreeHundredTargetsOpenAtOnceAllTakeTheirPlace) {
+    testing::TempDir dir;
+    std::vector<std::unique_ptr<OutputFile>> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(std::make_unique<OutputFile>("t" + std::to_string(i) + ".txt"));
+        files.back()->write(std::to_string(i));
+    }
+    for (auto& file : files) file->close();
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(testing::readFile("t" + std::to_string(i) + ".txt"), std::to_string(i));
 }
 
 }  // namespace

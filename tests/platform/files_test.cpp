@@ -93,8 +93,8 @@ TEST(FileFailures, CarryTheSystemsReason) {
         {"write in a missing directory", [] { OutputFile file("nodir/out.trk"); },
          "No such file or directory"},
         {"write below a file", [] { OutputFile file("pipe/out.trk"); }, "Not a directory"},
-        // The program's own finding has no errno to show.
-        {"read a pipe", [] { InputFile file("pipe"); }, ""},
+        // The program's own finding, shown as the system's words are.
+        {"read a pipe", [] { InputFile file("pipe"); }, "Not a regular file"},
     };
     for (const auto& c : cases) EXPECT_EQ(reasonOf(c.operation), c.reason) << c.what;
 }
@@ -141,12 +141,24 @@ TEST(FileFailures, LargeWriteOnAFullDiskIsDiskFull) {
     EXPECT_EQ(failureOf([&] { out.write(std::string(200000, 'x')); }), Kind::DiskFull);
 }
 
+// Root may write any file, so the creation runs as a user without
+// privileges (nobody under root) in a directory open to all.
 TEST(FileFailures, ReadOnlyFileCannotBeCreated) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
     writeFile("locked", "x");
     ::chmod("locked", 0444);
-    EXPECT_EQ(failureOf([] { OutputFile file("locked"); }), Kind::AccessFailed);
+    std::optional<std::string> seen = runUnprivileged([] {
+        try {
+            OutputFile file("locked");
+        } catch (const FileError& error) {
+            return (error.kind() == Kind::AccessFailed ? "refused: " : "failed: ") + error.reason();
+        }
+        return std::string("created");
+    });
+    if (!seen) GTEST_SKIP() << "cannot give up root's privileges here";
+    EXPECT_EQ(*seen, "refused: Permission denied");
+    EXPECT_EQ(readFile("locked"), "x");
 }
 
 TEST(Files, OutputReplacesAnExistingFile) {

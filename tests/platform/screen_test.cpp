@@ -14,6 +14,19 @@ TEST(Screen, TextPastTheLastColumnGoesOnAtTheNextRow) {
     EXPECT_EQ(screen.col(), 2);
 }
 
+// "ü" showed as one "?" at the prompt and as two in a heading: every
+// character outside ASCII takes one cell, however many bytes it has.
+TEST(Screen, ACharacterOutsideAsciiTakesOneCell) {
+    Screen screen;
+    screen.write("M\xC3\xBCnchen \xE2\x82\xAC\xF0\x9F\x98\x80!");
+    const std::string p(1, kPlaceholder);
+    EXPECT_EQ(screen.rowText(1).substr(0, 13), "M" + p + "nchen " + p + p + "!  ");
+    EXPECT_EQ(screen.col(), 12);
+    // A byte that continues nothing is a character of its own.
+    screen.write("\xBC\xC3");
+    EXPECT_EQ(screen.rowText(1).substr(11, 3), p + p + " ");
+}
+
 TEST(Screen, AFullRowAndALineEndTakeOneRow) {
     Screen screen;
     screen.write(std::string(40, 'x'));

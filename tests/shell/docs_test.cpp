@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@ std::vector<std::string> blockAfter(const std::string& text, const std::string& 
     std::istringstream in(text.substr(text.find(heading)));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("    ")) lines.push_back(line);
-        else if (!lines.empty()) break;
+        if (line.starts_with("    "))
+            lines.push_back(line);
+        else if (!lines.empty())
+            break;
     }
     return lines;
 }
@@ -40,8 +44,8 @@ TEST(Docs, HelpOptionIsQuotedForTheShell) {
 
 TEST(Docs, ReadmeSaysWhereTheProgramWritesAndHowToStopTheSimulator) {
     const std::string text = readme();
-    for (const char* words : {"works in the directory it is started in", "`plotkeep.ini`",
-                              "`kill %1`", "`rm COM1`"})
+    for (const char* words :
+         {"works in the directory it is started in", "`plotkeep.ini`", "`kill %1`", "`rm COM1`"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
@@ -51,6 +55,26 @@ TEST(Docs, ManualSaysTheMapLimitAndTheTemporaryFiles) {
     for (const char* words : {"at most 2990", ".plotkeep-PID-N.tmp", "beside its target"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
     EXPECT_EQ(text.find("thinned to 2990"), std::string::npos);
+}
+
+// groff drops a line that starts with a dot it does not know as a macro
+// (".grm PCX5 map, ..." lost five extensions): man reads the page without
+// a word.
+TEST(Docs, ManualReadsWithoutWarnings) {
+    if (std::system("man --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+    const std::string command =
+        "man --warnings -l '" PLOTKEEP_SOURCE "/doc/plotkeep.1' 2>&1 >/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        said.append(buffer, got);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(said, "");
+    const std::string text = manual();
+    EXPECT_EQ(text.find("exactly as\ntyped"), std::string::npos);
+    EXPECT_NE(text.find("\\&.grm PCX5 map"), std::string::npos);
 }
 
 }  // namespace

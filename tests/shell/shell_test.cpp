@@ -7,12 +7,17 @@
 #include <stdexcept>
 
 #include "formats/settings_file.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
 #include "platform/file_error.h"
+#include "platform/files.h"
+#include "platform/open_port.h"
 #include "shell/app.h"
+#include "support/fault_injection.h"
 #include "support/screens.h"
 #include "support/temp_dir.h"
+#include "tracklog/tracklog.h"
 
 namespace plotkeep::shell {
 namespace {
@@ -151,6 +156,35 @@ TEST_F(SetupMenu, EmptySettingsShowNoValuesAndEmptyQuotes) {
     start("", "");
     EXPECT_EQ(console.row(5), "(1)...GPS Model:");
     EXPECT_EQ(console.row(11), "(4)...APRS Track Char.:    \"\"");
+}
+
+// A settings file of random bytes spilled over three rows: each value is
+// cut where its row ends, and the other rows stay as they are.
+TEST_F(SetupMenu, ValuesOfAnyLengthStayOnTheirRows) {
+    // A control character, letters, "ü", a blank and DEL, over and over.
+    const std::string cycle = std::string(1, '\x01') + "Az\xC3\xBC-9~ \x7f";
+    std::string junk;
+    for (int i = 0; i < 30; ++i) junk += cycle;
+    start("1,1,1," + junk + "," + junk + "," + junk + "\r\n", "");
+    EXPECT_EQ(console.row(9), "(3)...-unused-");
+    EXPECT_EQ(console.row(12), "");
+    EXPECT_EQ(console.row(14), "");
+    EXPECT_EQ(console.row(16), "");
+    EXPECT_EQ(console.row(18), "(7)...RESET to Default");
+    for (int row : {11, 13, 15}) {
+        const std::string text = console.screen().rowText(row);
+        EXPECT_EQ(text.substr(0, 6), "(" + std::to_string((row - 11) / 2 + 4) + ")...");
+        // Twelve cells, "ü" one of them; the last column is left free.
+        const std::string cells = std::string(1, '\x01') + "Az\x7f-9~ \x7f" + '\x01';
+        const std::string value = row == 15 ? cells + "Az" : "\"" + cells + "A";
+        EXPECT_EQ(text.substr(27), value + " ") << row;
+    }
+    // A shorter value after a long one leaves nothing of it.
+    FakeConsole again;
+    again.type("4");
+    again.type("4x");
+    runScript(again);
+    EXPECT_EQ(again.row(11), "(4)...APRS Track Char.:    \"x\"");
 }
 
 TEST_F(SetupMenu, ModelAndInterfaceToggleFromAnyValue) {
@@ -399,6 +433,53 @@ TEST_P(FileErrorReaction, WritesItsMessageWhereTheCursorStandsBeepsAndWaits) {
     EXPECT_EQ(console.screen().row(), *GetParam().reason != '\0' ? 12 : 11);
     EXPECT_EQ(console.beeps(), 1);
     EXPECT_FALSE(console.keysLeft());
+}
+
+// A pipe as a source, COM1 as a target: the program's own findings have
+// their reason row under "File access error !", as the system's do.
+TEST(FileErrorReaction, TheProgramsOwnFindingsHaveTheirReasonRow) {
+    TempDir dir;
+    testing::makeFifo("pipe");
+    struct OpenPort final : platform::SerialPort {
+        void write(std::span<const std::uint8_t>) override {}
+        std::size_t readAvailable(std::span<std::uint8_t>) override { return 0; }
+        int waitHandle() const override { return -1; }
+        bool isNamedBy(const std::string& name) const override { return name == "COM1"; }
+    };
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { platform::InputFile file("pipe"); }, "Not a regular file"},
+        {[] { platform::refuseTheOpenPort(OpenPort{}, "COM1"); }, "The open serial port"},
+    };
+    for (const auto& [activity, reason] : cases) {
+        FakeConsole console;
+        console.moveTo(10, 1);
+        console.type("k");
+        runActivity(console, activity);
+        EXPECT_EQ(console.row(10), "File access error !");
+        EXPECT_EQ(console.row(11), reason);
+    }
+}
+
+// A typed "ü" showed as one "?" at the prompt and as two in the heading
+// the name stands in again: one mark for each character in both.
+TEST(TypedNames, ACharacterOutsideAsciiIsOneMarkAtThePromptAndInTheHeading) {
+    TempDir dir;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports{&clock};
+    FakeConsole console{ports.line()};
+    platform::Devices devices{console, ports, clock};
+    console.type("m\xC3\xBC.nme\r1");
+    EXPECT_THROW(tracklog::realtimeTracklog(devices, formats::defaultSettings()), ScriptEnded);
+    const std::string mark(1, platform::kPlaceholder);
+    EXPECT_EQ(console.row(2), "Realtime TrackLog to <m" + mark + ".nme> ...");
+    FakeConsole prompt;
+    prompt.type("m\xC3\xBC.nme");
+    platform::FakeClock promptClock;
+    platform::FakeSerialPorts promptPorts{&promptClock};
+    platform::Devices promptDevices{prompt, promptPorts, promptClock};
+    EXPECT_THROW(tracklog::realtimeTracklog(promptDevices, formats::defaultSettings()),
+                 ScriptEnded);
+    EXPECT_EQ(prompt.row(9), "<filename.NME>:      ? m" + mark + ".nme");
 }
 
 // "Disk full !" after a long row of dots was cut in two ("...Di" and

@@ -90,6 +90,10 @@ inline PointTexts pointTexts(std::string_view latitude3, std::string_view longit
                       littleEndianValue(time4));
 }
 
+// The time stamp a PCX5 track line keeps: its two-digit year holds 1990 to
+// 2089, so one from 1 January 2090 on is none.
+inline std::uint32_t pcx5Stamp(std::uint32_t stamp) { return stamp >= 3155846400u ? 0 : stamp; }
+
 // The part of a fixed-column line at 1-based column first, cut short where
 // the line ends.
 inline std::string column(const std::string& line, std::size_t first, std::size_t width) {

@@ -1,7 +1,9 @@
 // The tracklog over a pseudo-terminal through the program's termios port
 // (COM1 in the test's directory links to it), against the simulated
-// receiver in a process of its own sending at 4800-baud pace: real time,
-// real poll().
+// receiver in a process of its own sending at 4800-baud pace: real poll(),
+// the line and the program's clock both ten times faster than real time
+// (kSpeed), so a second of the receiver's is a tenth of one here and the
+// moments below are written as the receiver's seconds over kSpeed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 
 #include "formats/nmea.h"
 #include "platform/clock.h"
+#include "platform/scaled_clock.h"
 #include "platform/termios_serial_port.h"
 #include "sim/nmea_sender.h"
 #include "sim/receiver_pty.h"
@@ -30,6 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::readFile;
 using testing::TempDir;
+
+constexpr int kSpeed = 10;
 
 struct Set {
     std::string rmc, gll, rmz;
@@ -112,7 +117,9 @@ protected:
         receiver_ = ::fork();
         ASSERT_GE(receiver_, 0);
         if (receiver_ == 0) {
-            sim::sendBursts(pty_->fd(), bursts);
+            sim::LinePace pace;
+            pace.speed = kSpeed;
+            sim::sendBursts(pty_->fd(), bursts, pace);
             ::_exit(0);
         }
         if (!keepLine) pty_->close();
@@ -128,9 +135,15 @@ protected:
     std::unique_ptr<sim::ReceiverPty> pty_;
     pid_t receiver_ = -1;
     std::string sent_;
-    PollingConsole console_;
+    PollingConsole console_ = spedUp();
     platform::TermiosSerialPorts ports_;
-    platform::SteadyClock clock_;
+    platform::ScaledClock clock_{kSpeed};
+
+    static PollingConsole spedUp() {
+        PollingConsole console;
+        console.setSpeed(kSpeed);
+        return console;
+    }
     formats::Settings settings_ = formats::defaultSettings();
 };
 
@@ -138,7 +151,7 @@ TEST_F(TracklogOverPty, BurstsEverySecondGiveWholeSetsAsSentAtTheTwoSecondInterv
     std::vector<std::string> bursts;
     for (int n = 0; n < 7; ++n) bursts.push_back(sim::nmeaBurst(n));
     startReceiver(bursts);
-    console_.pressAfter(7500ms, "X");
+    console_.pressAfter(7500ms / kSpeed, "X");
     run();
 
     std::vector<Set> saved = setsOf(readFile("log.nme"));
@@ -155,7 +168,7 @@ TEST_F(TracklogOverPty, BurstsEverySecondGiveWholeSetsAsSentAtTheTwoSecondInterv
 
 TEST_F(TracklogOverPty, XStopsTheLogWhileTheReceiverIsSilent) {
     startReceiver({sim::nmeaBurst(0)});
-    console_.pressAfter(1500ms, "x");
+    console_.pressAfter(1500ms / kSpeed, "x");
     // Without a reaction the console gives up 3 s after the key.
     run();
     EXPECT_EQ(readFile("log.nme"), "");
@@ -175,10 +188,10 @@ TEST_F(TracklogOverPty, ReceiverThatHangsUpEndsTheLogKeepingWhatWasSaved) {
 
 // A receiver that is off, or left in GRMN mode and waiting to be asked:
 // nothing comes. A key at 4.5 s, then the log waits without a limit; the
-// console ends the run a second after it.
+// console ends the run a second (of real time) after it.
 TEST_F(TracklogOverPty, SilentReceiverGetsItsHintAfterFiveSeconds) {
     console_.setIdleLimit(1s);
-    console_.pressAfter(4500ms, "a");
+    console_.pressAfter(4500ms / kSpeed, "a");
     EXPECT_THROW(run(), platform::ScriptEnded);
     EXPECT_EQ(console_.row(20), "No NMEA from GPS: set it to NMEA 4800");
     EXPECT_EQ(console_.row(18), "0 Packets saved...");
@@ -221,7 +234,8 @@ TEST_P(TracklogReplay, RecordedLogGivesTheSetsOfItsLines) {
     std::string log = readFile(std::string(PLOTKEEP_FIXTURES) + "/nmea/" + replay.name + ".nme");
     std::vector<std::string> bursts = sim::burstsOf(log);
     startReceiver(bursts);
-    console_.pressAfter(std::chrono::seconds(bursts.size()) + 1s, "x");
+    console_.pressAfter(
+        std::chrono::milliseconds(std::chrono::seconds(bursts.size()) + 1s) / kSpeed, "x");
     run();
     std::vector<Set> saved = setsOf(readFile("log.nme"));
     EXPECT_GE(saved.size(), replay.fewest);

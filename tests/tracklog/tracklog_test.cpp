@@ -154,12 +154,38 @@ TEST_F(Tracklog, NoTwoSavesCloserThanTheInterval) {
     for (std::size_t i = 1; i < saves.size(); ++i) EXPECT_GE(saves[i] - saves[i - 1], 5s) << i;
 }
 
-TEST_F(Tracklog, NothingSavedWithoutPgrmz) {
+// Most receivers that are not Garmin send no $PGRMZ, gpsd's NMEA for one in
+// a binary mode no $GPGLL: their sets are the kinds they send, known once
+// a second RMC has come without the others.
+TEST_F(Tracklog, ReceiverWithoutPgrmzGetsSetsOfWhatItSends) {
     line().arrive("\r\n");
     for (int n = 1; n <= 10; ++n) line().arrive(sentence(rmc(n)) + sentence(gll(n)), 1s);
     runUntilScriptEnds();
-    EXPECT_EQ(console.row(18), "0 Packets saved...");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(console.row(18), "5 Packets saved...");
+    std::string expected;
+    for (int n = 2; n <= 10; n += 2) expected += sentence(rmc(n)) + sentence(gll(n - 1));
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(Tracklog, ReceiverOfRmcAloneGetsSetsOfOneLine) {
+    line().arrive("\r\n");
+    for (int n = 1; n <= 5; ++n) line().arrive(sentence(rmc(n)), 1s);
+    runUntilScriptEnds();
+    EXPECT_EQ(log(), sentence(rmc(2)) + sentence(rmc(4)));
+}
+
+// A Garmin's first cycle may start after its RMC: the sets wait for all
+// three, as they always did, when the others come before the next RMC.
+TEST_F(Tracklog, ReceiverOfAllThreeWaitsForAllThree) {
+    line().arrive("\r\n" + sentence(gll(0)));
+    line().arrive(sentence(rmc(1)), 1s);
+    line().arrive(sentence(gll(1)), 1s);
+    line().arrive(sentence(rmz(1)), 1s);
+    line().arrive(burst(2), 2s);
+    runUntilScriptEnds();
+    // The first at the $PGRMZ that completes it, 3 s in; the next at the
+    // RMC 2 s later.
+    EXPECT_EQ(log(), set(rmc(1), gll(1), rmz(1)) + set(rmc(2), gll(1), rmz(1)));
 }
 
 // A receiver that loses its fix, or a line that garbles a sentence, does

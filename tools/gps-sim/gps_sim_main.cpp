@@ -58,9 +58,12 @@ constexpr std::string_view kUsage =
     "  --software N        the model's software version in hundredths (301: 3.01)\n"
     "  --extended-product-data N  N packets of extended product data (248)\n"
     "                      before the product data\n"
+    "  --array-delay MS    the protocol array comes MS ms after the host's ACK of\n"
+    "                      the product data (default 0)\n"
     "  --capacity N        holds at most N waypoints (default: the model's own)\n"
-    "  --baud-request yes|no  takes the host's request for a faster rate, as the\n"
-    "                      later receivers do (default no)\n"
+    "  --baud-request yes|no  yes: takes the host's request for a faster rate, as\n"
+    "                      the later receivers do; no: a receiver without it, which\n"
+    "                      hears only 9600 baud (default: the speed is not looked at)\n"
     "  --track N           track log of N points (default 250)\n"
     "  --waypoints N       N waypoints (default 20)\n"
     "  --stuffed SEED      random track full of DLE bytes instead of a walk\n"
@@ -79,6 +82,7 @@ constexpr std::string_view kUsage =
     "  --log FILE          replay a recorded log once instead, a burst from one\n"
     "                      $GPRMC to the next each second\n"
     "  --piece BYTES       bytes handed over at once (default 1: a UART without FIFO)\n"
+    "  --speed N           N times faster than real time (default 1), bytes and bursts\n"
     "  --grmn-frames       a receiver left in GRMN mode that talks unasked: a\n"
     "                      Garmin position frame a second instead of the sentences\n";
 
@@ -161,7 +165,7 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         }
         std::optional<unsigned long> value = numberOf(text);
         if (!value) return given + ": not a number";
-        if (option == "--seconds" || option == "--piece")
+        if (option == "--seconds" || option == "--piece" || option == "--speed")
             nmeaOption = option;
         else if (option != "--baud")
             garminOption = option;
@@ -171,12 +175,16 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             args.nmea.seconds = static_cast<int>(*value);
         else if (option == "--piece" && *value >= 1 && *value <= 4096)
             args.nmea.pace.piece = *value;
+        else if (option == "--speed" && *value >= 1 && *value <= 1000)
+            args.nmea.pace.speed = static_cast<int>(*value);
         else if (option == "--product" && (*value == 41 || *value == 13))
             args.receiver.productId = static_cast<std::uint16_t>(*value), product = true;
         else if (option == "--software" && *value >= 1 && *value <= 65535)
             args.receiver.software = static_cast<std::uint16_t>(*value);
         else if (option == "--extended-product-data" && *value <= 16)
             args.receiver.extendedProductData = static_cast<unsigned>(*value);
+        else if (option == "--array-delay" && *value <= 10'000)
+            args.receiver.protocolArrayDelay = std::chrono::milliseconds(*value);
         else if (option == "--capacity" && *value >= 1 && *value <= 65535)
             args.receiver.waypointCapacity = *value;
         else if (option == "--track" && *value <= 65535)
@@ -302,7 +310,11 @@ int runGarmin(ReceiverOptions options, const std::string& link, const std::strin
     bool ended = false;
     while (!receiver.hungUp() && !ended) {
         int timeoutMs = -1;
-        if (std::optional<SteadyTime> due = receiver.nextDue()) {
+        std::optional<SteadyTime> due = receiver.nextDue();
+        // The rate falls back at its deadline, said when it does.
+        if (std::optional<SteadyTime> deadline = receiver.rateDeadline())
+            due = due ? std::min(*due, *deadline) : *deadline;
+        if (due) {
             auto left = *due - std::chrono::steady_clock::now();
             timeoutMs = static_cast<int>(
                 std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));

@@ -71,7 +71,7 @@ std::size_t FakeSerialPort::readAvailable(std::span<std::uint8_t> into) {
 }
 
 std::unique_ptr<SerialPort> FakeSerialPorts::open(PortChoice port, LinkConfig config) {
-    if (unavailable_) throw PortUnavailable("the fake port is unavailable");
+    if (unavailable_) throw PortUnavailable("the fake port is unavailable", why_);
     ++line_->opened_;
     line_->choice_ = port;
     line_->config_ = config;

@@ -92,14 +92,18 @@ public:
         : line_(std::make_shared<FakeLine>(clock)) {}
 
     FakeLine& line() { return *line_; }
-    // Every later open fails with PortUnavailable.
-    void makeUnavailable() { unavailable_ = true; }
+    // Every later open fails with PortUnavailable, for the reason given.
+    void makeUnavailable(PortProblem why = PortProblem::other) {
+        unavailable_ = true;
+        why_ = why;
+    }
 
     std::unique_ptr<SerialPort> open(PortChoice port, LinkConfig config) override;
 
 private:
     std::shared_ptr<FakeLine> line_;
     bool unavailable_ = false;
+    PortProblem why_ = PortProblem::other;
 };
 
 }  // namespace plotkeep::platform

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/terminal_console.h"
+#include "platform/signal_watch.h"
 
 namespace plotkeep::sim {
 

@@ -44,6 +44,7 @@ Wake PollingConsole::waitForInput(platform::SerialPort& port, platform::Clock::d
     Steady::time_point now = Steady::now();
     Steady::time_point until = timed_.empty() ? now + idleLimit_ : timed_.front().at;
     bool idle = timed_.empty();
+    if (limit != platform::kNoLimit) limit /= speed_;
     if (limit != platform::kNoLimit && now + limit < until) {
         until = now + limit;
         idle = false;
@@ -59,7 +60,7 @@ Wake PollingConsole::waitForInput(platform::SerialPort& port, platform::Clock::d
 Wake PollingConsole::waitForKey(platform::Clock::duration limit) {
     ++waits_;
     if (typeDueKeys() || keysLeft()) return Wake::key;
-    Steady::time_point until = Steady::now() + limit;
+    Steady::time_point until = Steady::now() + limit / speed_;
     if (!timed_.empty() && timed_.front().at < until) until = timed_.front().at;
     std::this_thread::sleep_until(until);
     return typeDueKeys() ? Wake::key : Wake::timeout;

@@ -23,6 +23,10 @@ public:
         : idleLimit_(idleLimit) {}
 
     void setIdleLimit(Steady::duration idleLimit) { idleLimit_ = idleLimit; }
+    // The program's clock runs this many times faster than real time
+    // (platform::ScaledClock): the limits it waits for are that much
+    // shorter in real time. Key moments and the idle limit stay real.
+    void setSpeed(int speed) { speed_ = speed; }
 
     // The keys are pressed when after has passed from now.
     void pressAfter(Steady::duration after, std::string keys);
@@ -46,6 +50,7 @@ private:
     bool typeDueKeys();
 
     Steady::duration idleLimit_;
+    int speed_ = 1;
     std::deque<Timed> timed_;
     long waits_ = 0;
 };

@@ -36,7 +36,8 @@ std::vector<Model> makeModels() {
     add({"gps2plus", 73, 206, "GPS II PLUS Software Version 2.06", {}, 6, false, 500, false});
     add({"gps3", 72, 205, "GPS III Software Version 2.05", {}, 6, false, 500, false});
     // With a protocol array. The eTrex Venture HC's has a proximity
-    // protocol after its track entries and a tag of an unknown kind.
+    // protocol after its track entries, a T tag and a protocol no host
+    // knows (A1100).
     add({"etrex", 130, 315, "eTrex Software Version 3.15",
          parse("P000 L001 A010 A100 D108 A201 D202 D108 D210 A301 D310 D301 A500 D501 A600 D600 "
                "A700 D700 A800 D800"),
@@ -44,7 +45,7 @@ std::vector<Model> makeModels() {
     add({"etrex-venture-hc", 695, 260, "eTrex Venture HC Software Version 2.60",
          parse("P000 L001 A010 A100 D110 A201 D202 D110 D210 A302 D312 D302 A400 D110 A500 D501 "
                "A600 D600 A700 D700 A800 D800 A900 A902 A903 A907 D907 D908 D909 D910 T001 "
-               "A1006 D1009"),
+               "A1100 D1100"),
          14, true, 1000, false});
     add({"gpsmap76", 177, 360, "GPSMAP 76 Software Version 3.60",
          parse("P000 L001 A010 A100 D109 A201 D202 D109 D210 A301 D310 D301 A400 D109 A500 D501 "
@@ -204,6 +205,21 @@ public:
         w.temperature = i % 3 == 0 ? static_cast<float>(below(80)) / 2.0f - 10.0f : kUnknownFloat;
         w.time = i % 4 == 3 ? kNoTime : kStart + 3600u * i;
         w.category = static_cast<std::uint16_t>(i % 3 == 0 ? 0 : 1u << (i % 16));
+        // What the type does not carry stays at its default, so that what
+        // the receiver holds is what it sends.
+        std::uint16_t type = types_.waypoint;
+        if (type != 103 && type != 104 && type < 108) w.symbol = Waypoint{}.symbol;
+        if (type < 103 || (type > 104 && type < 108)) w.display = 0;
+        if (type < 108) {
+            w.colour = 0;
+            w.altitude = w.depth = kUnknownFloat;
+        }
+        if (type != 104 && type < 108) w.proximity = kUnknownFloat;
+        if (type != 110) {
+            w.temperature = kUnknownFloat;
+            w.time = kNoTime;
+            w.category = 0;
+        }
         if (!fixed) {
             w.state = "NY";
             w.country = "US";
@@ -267,6 +283,8 @@ void fillWithModelData(ReceiverOptions& options, const Model& model, std::size_t
     if (types.track == 0) return;
     // Several tracks where the model has headers; new-track flags inside.
     std::size_t tracks = types.trackHeader != 0 ? std::min<std::size_t>(4, trackPoints) : 0;
+    // The records packet counts the headers too, in 16 bits.
+    trackPoints = std::min<std::size_t>(trackPoints, 65535 - tracks);
     for (std::size_t t = 0; t < tracks; ++t) {
         TrackHeader header;
         header.first = trackPoints * t / tracks;

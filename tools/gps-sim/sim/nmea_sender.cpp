@@ -61,14 +61,18 @@ public:
     PacedWriter(int fd, LinePace pace)
         : fd_(fd),
           pace_(pace),
-          byteTime_(std::chrono::nanoseconds(10'000'000'000LL / pace.baud)),
+          byteTime_(std::chrono::nanoseconds(10'000'000'000LL /
+                                             (static_cast<long long>(pace.baud) * pace.speed))),
           start_(Steady::now()),
           wire_(start_) {}
 
-    // The burst of second n does not start before that second; when the
+    // The burst of second n does not start before that second (of the
+    // replay's speed); when the
     // line is still busy with the last one, it follows it at once.
     void startBurst(int n) {
-        Steady::time_point at = start_ + std::chrono::seconds(n);
+        Steady::time_point at =
+            start_ +
+            std::chrono::duration_cast<Steady::duration>(std::chrono::seconds(n)) / pace_.speed;
         if (wire_ < at) wire_ = at;
     }
 

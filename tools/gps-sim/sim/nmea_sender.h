@@ -22,6 +22,10 @@ struct LinePace {
     // worst case for the reader: one wake-up per character. A USB adapter
     // or a 16550 hands over several at a time.
     std::size_t piece = 1;
+    // Times faster than real time: bursts 1/speed s apart, each byte on the
+    // wire for 1/speed of its time at the baud rate, so a replay keeps the
+    // shape of the line (bursts, gaps, a byte at a time) in less time.
+    int speed = 1;
 };
 
 // The burst of second n: $GPRMC, $GPGLL and $PGRMZ of a point walking

@@ -323,6 +323,12 @@ std::optional<std::string> identifierFault(const std::string& identifier, const 
                                            std::uint16_t type) {
     std::size_t length = type <= 104 ? 6 : model.identifierLength;
     if (identifier.empty() && type > 104) return "an empty identifier";
+    // A fixed field may end in NULs as well as blanks.
+    if (type <= 104) {
+        std::size_t end = identifier.find_last_not_of(std::string(" \0", 2));
+        return identifierFault(identifier.substr(0, end == std::string::npos ? 0 : end + 1), model,
+                               108);
+    }
     if (identifier.size() > length)
         return std::to_string(identifier.size()) + " characters, more than " +
                std::to_string(length);
@@ -414,6 +420,17 @@ SimulatedReceiver::SimulatedReceiver(ReceiverOptions options) : options_(std::mo
         throw std::runtime_error(std::string("cannot open ") + path_ + ": " + std::strerror(errno));
     if (options_.foreignEvery)
         nextForeign_ = std::chrono::steady_clock::now() + *options_.foreignEvery;
+    // A receiver that changes its rate is on a line left raw at 9600, as a
+    // serial port is once a program has used it. gpsbabel puts back the
+    // settings it found when it changes the rate; a pseudo-terminal's own
+    // cooked ones would turn the ping's id 0Ah into CR LF.
+    if (options_.baudRequest) {
+        termios raw{};
+        ::tcgetattr(master_, &raw);
+        ::cfmakeraw(&raw);
+        ::cfsetspeed(&raw, B9600);
+        ::tcsetattr(master_, TCSANOW, &raw);
+    }
 }
 
 SimulatedReceiver::~SimulatedReceiver() { hangUp(); }
@@ -603,6 +620,8 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
                     array.push_back(static_cast<std::uint8_t>(p.tag));
                     put16(array, p.number);
                 }
+                lineFree_ = std::max(
+                    lineFree_, std::chrono::steady_clock::now() + options_.protocolArrayDelay);
                 send(kProtocolArray, array);
                 return;
             }
@@ -695,6 +714,8 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
         case kRecords:
             incoming_ = Incoming{};
             incoming_.open = true;
+            if (data.size() >= 2)
+                incoming_.announced = static_cast<std::size_t>(data[0] | data[1] << 8);
             send(kAck, {id, 0});
             return;
         case kWaypointData:
@@ -713,7 +734,7 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             return;
         case kRateRequest:
             send(kAck, {id, 0});
-            if (!options_.baudRequest || data.size() != 4) return;
+            if (!options_.baudRequest.value_or(false) || data.size() != 4) return;
             if (std::optional<unsigned> rate =
                     acceptedRate(data[0] | data[1] << 8 | data[2] << 16 |
                                  static_cast<std::uint32_t>(data[3]) << 24)) {
@@ -729,7 +750,7 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
             send(kAck, {id, 0});
             if (!incoming_.open) return;
             if (options_.model != nullptr) {
-                completeModelUpload();
+                completeModelUpload(data.size() >= 2 ? data[0] | data[1] << 8 : 0);
                 return;
             }
             // The packets tell what came, whatever command the host names.
@@ -845,29 +866,42 @@ void SimulatedReceiver::takeUploaded(std::uint8_t id, const std::vector<std::uin
 }
 
 // The rate change. After its answer (packet 49) the receiver listens at the
-// new rate; the host's ACK of the answer may still come at the old one (or
-// not at all: a flush on a pseudo-terminal can drop it). Two pings at the
-// new rate within two seconds keep it; without them it goes back to 9600.
-// A packet at a speed the line does not run at is noise to a receiver.
+// new rate; two pings at it within two seconds keep it, without them it goes
+// back to 9600. The host's ACK of the answer may come at either rate, or not
+// at all (a flush on a pseudo-terminal can drop it). The speed the host has
+// set is read when its bytes are taken, which may be a moment after it sent
+// them (a host that closes its port puts back its old settings), so a
+// packet at another speed than the line's is counted, not refused; a ping
+// counts only at the new rate.
 bool SimulatedReceiver::rateAllows(std::uint8_t id, const std::vector<std::uint8_t>& data) {
     if (!options_.baudRequest) return true;
-    checkRateDeadline();
     unsigned speed = speedOf(master_);
+    if (!*options_.baudRequest) {
+        if (speed == 9600) return true;
+        ++speedMismatches_;
+        return false;
+    }
+    checkRateDeadline();
+    bool ping = id == kCommand && data.size() == 2 && (data[0] | data[1] << 8) == kPing;
     if (pendingRate_ && speed == *pendingRate_) {
         rate_ = *pendingRate_;
-        if (id == kCommand && data.size() == 2 && (data[0] | data[1] << 8) == kPing &&
-            ++pings_ == 2) {
+        if (ping && ++pings_ == 2) {
             pendingRate_.reset();
             rateDeadline_.reset();
             ++rateChanges_;
         }
         return true;
     }
-    if (speed == rate_) return true;
-    if (pendingRate_ && id == kAck && !data.empty() && data[0] == kRateAccepted) return true;
-    problem("a packet " + std::to_string(id) + " sent at " + std::to_string(speed) +
-            " baud while the line runs at " + std::to_string(rate_) + ": not understood");
-    return false;
+    // A ping at another speed than the new rate is noise to the receiver.
+    if (ping && pendingRate_) {
+        ++speedMismatches_;
+        return false;
+    }
+    if (speed != rate_) {
+        ++speedMismatches_;
+        if (ping) return false;
+    }
+    return true;
 }
 
 void SimulatedReceiver::checkRateDeadline() {
@@ -950,6 +984,7 @@ void SimulatedReceiver::takeModelUpload(std::uint8_t id, const std::vector<std::
         silenceUsed_ = true;
         return;
     }
+    ++incoming_.packets;
     const Model& model = *options_.model;
     DataTypes types = typesOf(model, software());
     Reader r{data};
@@ -1072,8 +1107,25 @@ void SimulatedReceiver::takeModelUpload(std::uint8_t id, const std::vector<std::
     send(kAck, {id, 0});
 }
 
-void SimulatedReceiver::completeModelUpload() {
+// The transfer complete packet names the kind that came (4 routes, 6
+// track, 7 waypoints), and the records packet counted every data packet,
+// headers and links too.
+void SimulatedReceiver::completeModelUpload(unsigned command) {
     if (incoming_.lastRoutePacket == kRouteLink) problem("a route ends in a link");
+    unsigned kind = !incoming_.routes.empty() || incoming_.lastRoutePacket != 0 ? kTransferRoutes
+                    : incoming_.anyTrack                                        ? kTransferTrack
+                    : !incoming_.waypoints.empty() || incoming_.refused != 0    ? kTransferWaypoints
+                                                                                : command;
+    if (command != kind)
+        problem("transfer complete with command " + std::to_string(command) +
+                " after an upload of " +
+                (kind == kTransferRoutes  ? "routes"
+                 : kind == kTransferTrack ? "a track"
+                                          : "waypoints") +
+                " (" + std::to_string(kind) + ")");
+    if (incoming_.announced && *incoming_.announced != incoming_.packets)
+        problem("the records packet announced " + std::to_string(*incoming_.announced) + ", " +
+                std::to_string(incoming_.packets) + " came");
     for (const Route& r : incoming_.routes)
         if (typesOf(*options_.model, software()).routeLink != 0 && !r.points.empty() &&
             r.links.size() + 1 != r.points.size())
@@ -1171,7 +1223,8 @@ void SimulatedReceiver::send(std::uint8_t id, const std::vector<std::uint8_t>& d
 void SimulatedReceiver::flushDue() {
     auto now = std::chrono::steady_clock::now();
     std::size_t sent = 0;
-    while (sent < queue_.size() && (options_.baud == 0 || queue_[sent].due <= now)) {
+    // Unpaced output is due at once, unless it was held back on purpose.
+    while (sent < queue_.size() && queue_[sent].due <= now) {
         writeOut(queue_[sent].bytes);
         if (queue_[sent].isData) {
             lastDataArrived_ = std::chrono::steady_clock::now();

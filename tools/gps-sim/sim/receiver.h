@@ -125,11 +125,17 @@ struct ReceiverOptions {
     std::optional<std::uint16_t> software;
     // Extended product data packets (248) sent before the product data.
     unsigned extendedProductData = 0;
+    // How long after the host's ACK of the product data the protocol array
+    // comes (real time, as the pace of the line).
+    std::chrono::milliseconds protocolArrayDelay{0};
     // Waypoints it holds at most; an upload beyond is refused packet by
     // packet with a NAK. 0: the model's own (no limit without a model).
     std::size_t waypointCapacity = 0;
-    // Takes the host's request for another rate (packet 48).
-    bool baudRequest = false;
+    // The host's request for another rate (packet 48): true takes it, as the
+    // later receivers do; false does not know it and hears only 9600 baud
+    // (a packet sent at another speed is noise to it); nothing: the speed
+    // is not looked at.
+    std::optional<bool> baudRequest;
     // The clock of the rate change's two seconds; steady_clock without one.
     std::function<std::chrono::steady_clock::time_point()> clock;
     std::vector<TrackPoint> track;
@@ -209,6 +215,9 @@ public:
     unsigned lineRate() const { return rate_; }
     int rateChanges() const { return rateChanges_; }
     int rateFallbacks() const { return rateFallbacks_; }
+    // Host packets taken while the host's port was at another speed than
+    // the line's.
+    int speedMismatches() const { return speedMismatches_; }
     // When the rate goes back to 9600 unless the host's pings come.
     std::optional<SteadyTime> rateDeadline() const { return rateDeadline_; }
     // What it found wrong in the packets of uploads, one line each.
@@ -247,7 +256,7 @@ private:
     // The packets of a download of a model, made when it is asked for.
     void buildOutgoing(Transfer kind);
     void takeModelUpload(std::uint8_t id, const std::vector<std::uint8_t>& data);
-    void completeModelUpload();
+    void completeModelUpload(unsigned command);
     // The rate change: the request, the pings, the way back.
     bool rateAllows(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void checkRateDeadline();
@@ -284,6 +293,9 @@ private:
         std::vector<TrackHeader> headers;
         std::uint8_t lastRoutePacket = 0;
         std::size_t refused = 0;
+        // The count of the records packet, and the data packets that came.
+        std::optional<std::size_t> announced;
+        std::size_t packets = 0;
     };
     Incoming incoming_;
     std::size_t dataTaken_ = 0;
@@ -325,6 +337,7 @@ private:
     int pings_ = 0;
     int rateChanges_ = 0;
     int rateFallbacks_ = 0;
+    int speedMismatches_ = 0;
 };
 
 // Test data: a track of count points, walking from 48.2 N 16.37 E, one a

@@ -1,5 +1,5 @@
-// The tracklog's FrameSpotter on any bytes. Every frame it reports is one
-// worked out here apart from it: from a DLE and an id (neither DLE nor ETX)
+// The frame lexer on any bytes, as the tracklog hears them. Every frame it
+// reports is one worked out here apart from it: from a DLE and an id (neither DLE nor ETX)
 // the size, data and checksum with their DLEs doubled, then DLE ETX ending
 // at the byte reported, the sum of id, size, data and checksum 0 modulo
 // 256. Then a frame made from the first bytes, sent after the input and a
@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "formats/garmin_frame.h"
 #include "fuzz_support.h"
-#include "tracklog/frame_spotter.h"
 
 using namespace plotkeep;
-using tracklog::FrameSpotter;
+using formats::FrameLexer;
 
 namespace {
 
@@ -84,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string frame = frameOf(input);
     bytes += frame;
 
-    FrameSpotter spotter;
+    FrameLexer lexer;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        bool reported = spotter.feed(static_cast<std::uint8_t>(bytes[at]));
+        bool reported =
+            lexer.feed(static_cast<std::uint8_t>(bytes[at])) == FrameLexer::Result::frame;
         if (reported)
             fuzz::check(frameEndsAt(bytes, at), "a frame reported is a good frame",
                         bytes.substr(0, at + 1));

@@ -1,6 +1,6 @@
-#include "gps/garmin_frame.h"
+#include "formats/garmin_frame.h"
 
-namespace plotkeep::gps {
+namespace plotkeep::formats {
 
 std::uint8_t checksumOf(std::uint8_t id, std::span<const std::uint8_t> data) {
     unsigned sum = id + static_cast<unsigned>(data.size());
@@ -118,4 +118,10 @@ FrameLexer::Result FrameLexer::feed(std::uint8_t byte) {
     return Result::incomplete;
 }
 
-}  // namespace plotkeep::gps
+int FrameLexer::framesIn(std::span<const std::uint8_t> bytes) {
+    int frames = 0;
+    for (std::uint8_t byte : bytes) frames += feed(byte) == Result::frame ? 1 : 0;
+    return frames;
+}
+
+}  // namespace plotkeep::formats

@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/garmin_frame.h"
 #include "fuzz_support.h"
-#include "gps/garmin_frame.h"
 
 using namespace plotkeep;
-using gps::FrameLexer;
+using formats::FrameLexer;
 
 namespace {
 
 // The lexer's whole state lives in the object; it owns no storage elsewhere.
 static_assert(sizeof(FrameLexer) < 512, "the lexer keeps one packet, not a buffer");
 
-bool checksumHolds(const gps::Packet& packet, std::uint8_t checksum) {
+bool checksumHolds(const formats::Packet& packet, std::uint8_t checksum) {
     unsigned sum = packet.id + packet.size + checksum;
     for (std::size_t i = 0; i < packet.size; ++i) sum += packet.bytes[i];
     return sum % 256 == 0;
@@ -32,8 +32,8 @@ void feedAsItIs(std::string_view input) {
     FrameLexer lexer;
     for (std::size_t at = 0; at < input.size(); ++at) {
         if (lexer.feed(static_cast<std::uint8_t>(input[at])) != FrameLexer::Result::frame) continue;
-        const gps::Packet& packet = lexer.packet();
-        std::vector<std::uint8_t> frame = gps::encodeFrame(packet.id, packet.data());
+        const formats::Packet& packet = lexer.packet();
+        std::vector<std::uint8_t> frame = formats::encodeFrame(packet.id, packet.data());
         std::string_view encoded(reinterpret_cast<const char*>(frame.data()), frame.size());
         fuzz::check(
             frame.size() <= at + 1 && input.substr(at + 1 - frame.size(), frame.size()) == encoded,
@@ -47,21 +47,21 @@ void feedAsItIs(std::string_view input) {
 }
 
 void feedAsPackets(std::string_view input) {
-    std::vector<gps::Packet> sent;
+    std::vector<formats::Packet> sent;
     std::vector<std::uint8_t> stream;
     while (input.size() >= 2) {
-        gps::Packet packet;
+        formats::Packet packet;
         packet.id = static_cast<std::uint8_t>(input[0]);
         // Ids 3 and 16 (ETX, DLE) are never used: the lexer takes a DLE
         // after a DLE as a leader, an ETX as an end.
-        if (packet.id == gps::kDle || packet.id == gps::kEtx) ++packet.id;
+        if (packet.id == formats::kDle || packet.id == formats::kEtx) ++packet.id;
         std::size_t size =
             std::min<std::size_t>(static_cast<unsigned char>(input[1]), input.size() - 2);
         packet.size = static_cast<std::uint8_t>(size);
         for (std::size_t i = 0; i < size; ++i)
             packet.bytes[i] = static_cast<std::uint8_t>(input[2 + i]);
         input.remove_prefix(2 + size);
-        std::vector<std::uint8_t> frame = gps::encodeFrame(packet.id, packet.data());
+        std::vector<std::uint8_t> frame = formats::encodeFrame(packet.id, packet.data());
         stream.insert(stream.end(), frame.begin(), frame.end());
         sent.push_back(packet);
     }
@@ -72,8 +72,8 @@ void feedAsPackets(std::string_view input) {
         fuzz::check(result != FrameLexer::Result::badFrame, "no good frame is taken as damaged");
         if (result != FrameLexer::Result::frame) continue;
         fuzz::check(received < sent.size(), "no more frames than were sent");
-        const gps::Packet& want = sent[received++];
-        const gps::Packet& got = lexer.packet();
+        const formats::Packet& want = sent[received++];
+        const formats::Packet& got = lexer.packet();
         fuzz::check(got.id == want.id && got.size == want.size &&
                         std::equal(got.data().begin(), got.data().end(), want.data().begin()),
                     "each frame gives back the packet sent");

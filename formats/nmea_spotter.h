@@ -9,13 +9,14 @@
 //
 //   $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //
-// The checksum is the XOR of the characters between "$" and "*". Fed one
-// byte at a time; any byte that a sentence cannot hold at its place sends
-// it back to waiting for a "$", so binary frames and noise make no sentence.
+// The checksum is the one of formats/nmea.h, worked out over the body kept
+// here (79 characters at most). Fed one byte at a time; any byte that a sentence cannot hold at its
+// place sends it back to waiting for a "$", so binary frames and noise make no sentence.
 
+#include <array>
 #include <cstdint>
 
-namespace plotkeep::gps {
+namespace plotkeep::formats {
 
 class NmeaSentenceSpotter {
 public:
@@ -31,12 +32,15 @@ private:
         lineEnd,       // both digits taken: CR or LF ends the sentence
     };
 
+    // NMEA 0183 allows 82 characters with "$" and the line end; "*hh" takes 3.
+    static constexpr int kLongestBody = 79;
+
     void start();
 
     State state_ = State::ground;
-    std::uint8_t sum_ = 0;
-    std::uint8_t received_ = 0;
+    std::array<char, kLongestBody> body_{};
+    std::array<char, 2> stated_{};
     int length_ = 0;
 };
 
-}  // namespace plotkeep::gps
+}  // namespace plotkeep::formats

@@ -1,4 +1,4 @@
-#include "gps/garmin_frame.h"
+#include "formats/garmin_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gps/packets.h"
-
-namespace plotkeep::gps {
+namespace plotkeep::formats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -135,24 +133,5 @@ TEST(FrameLexer, ResynchronisesAfterLongNoise) {
     EXPECT_EQ(outcomes.back(), good(12, {6, 0}));
 }
 
-TEST(PreparedPackets, AreTheBytesTheReceiversExpect) {
-    PreparedPackets track = preparePackets(DownloadChoice::TrackPlk);
-    PreparedPackets waypoints = preparePackets(DownloadChoice::Waypoints);
-    EXPECT_EQ(track.productRequest, (Bytes{0x10, 0xFE, 0x01, 0x20, 0xE1, 0x10, 0x03}));
-    EXPECT_EQ(track.ackProductThenRequest, (Bytes{0x10, 0x06, 0x02, 0xFF, 0x00, 0xF9, 0x10, 0x03,
-                                                  0x10, 0xFE, 0x01, 0x20, 0xE1, 0x10, 0x03}));
-    EXPECT_EQ(track.ackProductThenCommand, (Bytes{0x10, 0x06, 0x02, 0xFF, 0x00, 0xF9, 0x10, 0x03,
-                                                  0x10, 0x0A, 0x02, 0x06, 0x00, 0xEE, 0x10, 0x03}));
-    EXPECT_EQ(waypoints.ackProductThenCommand,
-              (Bytes{0x10, 0x06, 0x02, 0xFF, 0x00, 0xF9, 0x10, 0x03, 0x10, 0x0A, 0x02, 0x07, 0x00,
-                     0xED, 0x10, 0x03}));
-    EXPECT_EQ(track.ackRecords, (Bytes{0x10, 0x06, 0x02, 0x1B, 0x00, 0xDD, 0x10, 0x03}));
-    EXPECT_EQ(track.ackData, (Bytes{0x10, 0x06, 0x02, 0x22, 0x00, 0xD6, 0x10, 0x03}));
-    EXPECT_EQ(waypoints.ackData, (Bytes{0x10, 0x06, 0x02, 0x23, 0x00, 0xD5, 0x10, 0x03}));
-    EXPECT_EQ(track.ackTransferComplete, (Bytes{0x10, 0x06, 0x02, 0x0C, 0x00, 0xEC, 0x10, 0x03}));
-    EXPECT_EQ(preparePackets(DownloadChoice::TrackPcx5).ackData, track.ackData);
-    EXPECT_EQ(negativeAcknowledgement(34), (Bytes{0x10, 0x15, 0x02, 0x22, 0x00, 0xC7, 0x10, 0x03}));
-}
-
 }  // namespace
-}  // namespace plotkeep::gps
+}  // namespace plotkeep::formats

@@ -1,4 +1,5 @@
-#include "tracklog/frame_spotter.h"
+// The frame lexer on a stream as the tracklog hears it: frames among NMEA
+// text and noise, fed in pieces of any size.
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "formats/garmin_frame.h"
 #include "sim/nmea_sender.h"
 
-namespace plotkeep::tracklog {
+namespace plotkeep::formats {
 namespace {
 
 // The offsets of the bytes that end a frame, the bytes fed in pieces of the
 // given size.
 std::vector<std::size_t> framesEndingIn(const std::string& bytes, std::size_t piece = 4096) {
-    FrameSpotter spotter;
+    FrameLexer lexer;
     std::vector<std::size_t> ends;
     for (std::size_t at = 0; at < bytes.size(); ++at)
-        if (spotter.feed(static_cast<std::uint8_t>(bytes[at]))) ends.push_back(at);
+        if (lexer.feed(static_cast<std::uint8_t>(bytes[at])) == FrameLexer::Result::frame)
+            ends.push_back(at);
     // Fed a piece at a time, the count is the same.
-    FrameSpotter again;
+    FrameLexer again;
     std::size_t count = 0;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         std::string chunk = bytes.substr(at, piece);
-        count += static_cast<std::size_t>(again.feed(std::span<const std::uint8_t>(
+        count += static_cast<std::size_t>(again.framesIn(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size())));
     }
     EXPECT_EQ(count, ends.size());
@@ -58,30 +61,27 @@ const Case kCases[] = {
     {"FrameWithStuffedDles", kStuffed, {kStuffed.size() - 1}},
     {"FrameWithoutData", kEmpty, {kEmpty.size() - 1}},
     {"ChecksumThatIsADle", kDleChecksum, {kDleChecksum.size() - 1}},
-    {"FramesBackToBack", kAck + kStuffed + kAck,
-     {7, 7 + kStuffed.size(), 15 + kStuffed.size()}},
+    {"FramesBackToBack", kAck + kStuffed + kAck, {7, 7 + kStuffed.size(), 15 + kStuffed.size()}},
     {"WrongChecksum", withByte(kAck, 5, '\xd7'), {}},
     {"DataCutShortByDleEtx", std::string("\x10\x06\x02\x22\x10\x03", 6), {}},
     {"DataRunningLong", std::string("\x10\x06\x02\x22\x00\xd6\x00\x10\x03", 9), {}},
-    {"LoneDleInDataStartsTheNextFrame",
-     std::string("\x10\x06\x05\x01", 4) + kAck, {11}},
-    {"FrameAfterNoise", "$GPRMC,1*00\r\n\x7f\x03\x10\x10" + kAck,
-     {13 + 4 + 7}},
+    {"LoneDleInDataStartsTheNextFrame", std::string("\x10\x06\x05\x01", 4) + kAck, {11}},
+    {"FrameAfterNoise", "$GPRMC,1*00\r\n\x7f\x03\x10\x10" + kAck, {13 + 4 + 7}},
     {"NmeaTextIsNoFrame", "$GPRMC,120000,A,4812.345,N*12\r\n$PGRMZ,101,f,3*31\r\n", {}},
     {"DleEtxAloneIsNoFrame", kDle + kEtx + kDle + kEtx, {}},
 };
 
-class FrameSpotterCases : public ::testing::TestWithParam<Case> {};
+class FrameStreamCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FrameSpotterCases, SeesWholeFramesWithGoodChecksums) {
+TEST_P(FrameStreamCases, SeesWholeFramesWithGoodChecksums) {
     const Case& c = GetParam();
     EXPECT_EQ(framesEndingIn(c.bytes), c.ends);
     EXPECT_EQ(framesEndingIn(c.bytes, 1), c.ends);
     EXPECT_EQ(framesEndingIn(c.bytes, 3), c.ends);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSpotter, FrameSpotterCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(FrameStream, FrameStreamCases, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace plotkeep::tracklog
+}  // namespace plotkeep::formats

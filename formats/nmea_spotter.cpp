@@ -1,25 +1,19 @@
-#include "gps/nmea_spotter.h"
+#include "formats/nmea_spotter.h"
 
-namespace plotkeep::gps {
+#include <string_view>
+
+#include "formats/nmea.h"
+
+namespace plotkeep::formats {
 namespace {
 
-// NMEA 0183 allows 82 characters with "$" and the line end; "*hh" takes 3.
-constexpr int kLongestBody = 79;
 // "GPRMC", "PGRMZ": no sentence is shorter than its address.
 constexpr int kShortestBody = 5;
-
-int hexValue(std::uint8_t byte) {
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
 void NmeaSentenceSpotter::start() {
     state_ = State::body;
-    sum_ = 0;
     length_ = 0;
 }
 
@@ -29,6 +23,7 @@ bool NmeaSentenceSpotter::feed(std::uint8_t byte) {
         start();
         return false;
     }
+    const char c = static_cast<char>(byte);
     switch (state_) {
         case State::ground:
             return false;
@@ -36,33 +31,34 @@ bool NmeaSentenceSpotter::feed(std::uint8_t byte) {
             if (byte == '*' && length_ >= kShortestBody) {
                 state_ = State::checksumHigh;
             } else if (byte >= 0x20 && byte <= 0x7E && byte != '*' && length_ < kLongestBody) {
-                sum_ ^= byte;
+                body_[static_cast<std::size_t>(length_)] = c;
                 ++length_;
             } else {
                 state_ = State::ground;
             }
             return false;
         case State::checksumHigh:
-            if (hexValue(byte) < 0) {
-                state_ = State::ground;
-                return false;
-            }
-            received_ = static_cast<std::uint8_t>(hexValue(byte) << 4);
-            state_ = State::checksumLow;
-            return false;
         case State::checksumLow:
-            if (hexValue(byte) < 0) {
+            if (nmeaHexValue(c) < 0) {
                 state_ = State::ground;
                 return false;
             }
-            received_ = static_cast<std::uint8_t>(received_ | hexValue(byte));
-            state_ = State::lineEnd;
+            if (state_ == State::checksumHigh) {
+                stated_[0] = c;
+                state_ = State::checksumLow;
+            } else {
+                stated_[1] = c;
+                state_ = State::lineEnd;
+            }
             return false;
         case State::lineEnd:
             state_ = State::ground;
-            return (byte == '\r' || byte == '\n') && received_ == sum_;
+            return (byte == '\r' || byte == '\n') &&
+                   nmeaChecksumIs(nmeaChecksum(std::string_view(body_.data(),
+                                                                static_cast<std::size_t>(length_))),
+                                  std::string_view(stated_.data(), stated_.size()));
     }
     return false;
 }
 
-}  // namespace plotkeep::gps
+}  // namespace plotkeep::formats

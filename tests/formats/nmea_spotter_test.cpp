@@ -1,12 +1,12 @@
 // The spotting of whole NMEA sentences among the bytes of a download.
 
-#include "gps/nmea_spotter.h"
+#include "formats/nmea_spotter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace plotkeep::gps {
+namespace plotkeep::formats {
 namespace {
 
 // How many sentences the bytes end.
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P(Sentences, SpotterCases, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace plotkeep::gps
+}  // namespace plotkeep::formats

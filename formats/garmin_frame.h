@@ -1,5 +1,6 @@
 #pragma once
-// Garmin serial frames.
+// Garmin serial frames, the wire format of the link (gps/) and what the
+// tracklog spots to tell a receiver left in its GRMN mode.
 //
 // A frame on the wire:
 //
@@ -22,7 +23,7 @@
 #include <span>
 #include <vector>
 
-namespace plotkeep::gps {
+namespace plotkeep::formats {
 
 inline constexpr std::uint8_t kDle = 0x10;
 inline constexpr std::uint8_t kEtx = 0x03;
@@ -52,6 +53,8 @@ public:
     };
 
     Result feed(std::uint8_t byte);
+    // How many whole frames with a good checksum the bytes end.
+    int framesIn(std::span<const std::uint8_t> bytes);
     const Packet& packet() const { return packet_; }
     std::uint8_t badFrameId() const { return badId_; }
 
@@ -83,4 +86,4 @@ private:
     std::uint8_t badId_ = 0;
 };
 
-}  // namespace plotkeep::gps
+}  // namespace plotkeep::formats
