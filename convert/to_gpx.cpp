@@ -6,7 +6,6 @@
 #include "convert/nmea_fixes.h"
 #include "convert/texts.h"
 #include "formats/gpx_writer.h"
-#include "formats/little_endian.h"
 #include "formats/pcx5.h"
 #include "formats/pcx5_fields.h"
 #include "formats/plk.h"
@@ -132,7 +131,7 @@ ConversionResult convertPlkToGpx(const ConversionFiles& files, ConversionReport&
                 progress.count();
                 GpxFix fix;
                 fix.position = formats::gpxPositionOfPlk(record.latitude, record.longitude);
-                const std::uint32_t stamp = formats::le::u32(record.time);
+                const std::uint32_t stamp = record.timeStamp();
                 if (stamp != 0) fix.time = formats::kReceiverEpoch + stamp;
                 count(gpx.trackPoint(fix, record.startsNewLine()), summary.trackPoints, summary);
             }

@@ -23,6 +23,8 @@
 #include <span>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace plotkeep::formats {
 
 inline constexpr std::uint8_t kDle = 0x10;
@@ -35,7 +37,7 @@ struct Packet {
 
     std::span<const std::uint8_t> data() const { return {bytes.data(), size}; }
     // Little-endian 16-bit value at data offset at.
-    unsigned word(std::size_t at) const { return bytes[at] | (bytes[at + 1] << 8); }
+    unsigned word(std::size_t at) const { return le::u16(bytes, at); }
 };
 
 std::uint8_t checksumOf(std::uint8_t id, std::span<const std::uint8_t> data);

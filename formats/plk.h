@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/little_endian.h"
+
 namespace plotkeep::platform {
 class InputFile;
 class OutputFile;
@@ -44,10 +46,7 @@ struct PackedTrackRecord {
 
     bool startsNewLine() const { return flag == 1; }
     // Seconds since 31 December 1989 00:00:00 UTC; 0 for none.
-    std::uint32_t timeStamp() const {
-        return std::uint32_t{time[0]} | std::uint32_t{time[1]} << 8 | std::uint32_t{time[2]} << 16 |
-               std::uint32_t{time[3]} << 24;
-    }
+    std::uint32_t timeStamp() const { return le::u32(time); }
     bool operator==(const PackedTrackRecord&) const = default;
 };
 
