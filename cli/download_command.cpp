@@ -114,13 +114,18 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
         throw UsageError(std::string(kCommand) + ": --model takes 40, 45 or 75, not '" + *model +
                          "'");
 
+    const unsigned rate = rateOption(kCommand, options);
+
     platform::PlainConsole console;
+    platform::SteadyClock clock;
+    gps::LinkRate linkRate;
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
+    port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
+    if (!port) return 1;
 
     platform::TermiosSerialPorts ports;
-    platform::SteadyClock clock;
     platform::Devices devices{console, ports, clock};
     ProgressReport report(messages.line());
     ConversionSignals conversion(console);
@@ -139,6 +144,7 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     switch (ending.kind) {
         case gps::DownloadEnding::Kind::whole:
             tellLeftOut(ending, *target, messages);
+            if (linkRate.lost) messages.notice(path + ": " + rateLostText(linkRate).substr(2));
             return 0;
         case gps::DownloadEnding::Kind::refusedCount:
             messages.failure(path + ": " + std::string(text::kImproperRecords));
@@ -151,7 +157,7 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     }
     std::string failure = path + ": " + std::string(reasonText(ending.reason));
     if (std::string cause = causeText(ending); !cause.empty()) failure += "; " + cause;
-    messages.failure(failure);
+    messages.failure(failure + rateLostText(linkRate));
     return 1;
 }
 

@@ -26,6 +26,11 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
     if (!lowered(*target).ends_with(".gpx"))
         throw UsageError(std::string(kCommand) + ": routes go to a .gpx file, not " + *target);
 
+    const unsigned rate = rateOption(kCommand, options);
+
+    platform::PlainConsole console;
+    platform::SteadyClock clock;
+    gps::LinkRate linkRate;
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
@@ -34,10 +39,11 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
         messages.failure(*target + ": the open serial port");
         return 1;
     }
-    platform::PlainConsole console;
-    platform::SteadyClock clock;
+    port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
+    if (!port) return 1;
     TransferProgress report(messages.line(), kCommand, "records");
     gps::RouteDownload download = gps::downloadRoutes(console, clock, *port, report);
+    port.reset();  // back at 9600 before the ending is told
     messages.line().clear();
     const gps::UploadEnding& ending = download.ending;
     switch (ending.kind) {
@@ -48,7 +54,8 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
                              *gps::uploadFailureText(gps::UploadKind::routes, ending));
             return 1;
         case gps::UploadEnding::Kind::stopped:
-            messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted));
+            messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted) +
+                             rateLostText(linkRate));
             return 1;
         case gps::UploadEnding::Kind::terminated:
             throw platform::Terminated{ending.signal};
@@ -59,6 +66,7 @@ int downloadRoutesCommand(const ParsedOptions& options, Messages& messages) {
         messages.failure(failure.what());
         return 1;
     }
+    if (linkRate.lost) messages.notice(path + ": " + rateLostText(linkRate).substr(2));
     return 0;
 }
 

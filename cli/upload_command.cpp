@@ -102,6 +102,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
             ": say waypoints, routes or track and the FILE (see plotkeep upload --help)");
     const std::string& file = operands[1];
     const Job job = jobOf(operands[0], file);
+    const unsigned rate = rateOption(kCommand, options);
 
     platform::PlainConsole console;
     gps::UploadSource source;
@@ -113,14 +114,20 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     }
     tellLeftOut(source, file, messages);
 
+    platform::SteadyClock clock;
+    gps::LinkRate linkRate;
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
-    platform::SteadyClock clock;
+    port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
+    if (!port) return 1;
     TransferProgress report(messages.line(), kCommand, "packets");
     gps::UploadEnding ending =
         gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
+    port.reset();  // back at 9600 before the ending is told
     messages.line().clear();
+    if (linkRate.lost && ending.kind == gps::UploadEnding::Kind::whole)
+        messages.notice(path + ": " + rateLostText(linkRate).substr(2));
     std::optional<std::string> failure = gps::uploadFailureText(job.kind, ending);
     if (!failure) return 0;
     switch (ending.kind) {
@@ -128,7 +135,8 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
             messages.failure(path + ": " + *failure);
             return 1;
         case gps::UploadEnding::Kind::stopped:
-            messages.failure(path + ": " + linkStopText(ending.reason, text::kUploadAborted));
+            messages.failure(path + ": " + linkStopText(ending.reason, text::kUploadAborted) +
+                             rateLostText(linkRate));
             break;
         case gps::UploadEnding::Kind::terminated:
         case gps::UploadEnding::Kind::whole:

@@ -30,6 +30,7 @@
 #include "formats/point_text.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
+#include "gps/rate_change.h"
 #include "gps/texts.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
@@ -331,9 +332,13 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
-    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target)
-        : console_(console), choice_(choice), target_(target) {}
-    void started() override { showHeader(console_, choice_, target_); }
+    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target,
+                   const LinkRate& rate)
+        : console_(console), choice_(choice), target_(target), rate_(rate) {}
+    void started() override {
+        showHeader(console_, choice_, target_);
+        if (rate_.declined) console_.writeLineAt(kRateRow, text::kStaysAtUsualRate);
+    }
     void progress(unsigned received, unsigned expected) override {
         showProgress(console_, received, expected);
     }
@@ -342,6 +347,9 @@ private:
     Console& console_;
     DownloadChoice choice_;
     const std::string& target_;
+    const LinkRate& rate_;
+    // Between the header and the percentage.
+    static constexpr int kRateRow = 4;
 };
 
 }  // namespace
@@ -372,13 +380,25 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     std::optional<DownloadChoice> choice = askChoice(console);
     if (!choice) return;
 
+    LinkRate rate;
     std::unique_ptr<platform::SerialPort> port = platform::openChosenPort(
         console, devices.ports, settings.intf, platform::LinkConfig::binaryLink);
     if (!port) return;
 
     std::string target = askTarget(console, *choice);
-    DownloadScreen screen(console, *choice, target);
+    // A rate the setting does not name is the usual one, as the setup menu
+    // offers none.
+    try {
+        port = askForRate(console, devices.clock, std::move(port),
+                          rateOfText(settings.baud).value_or(kUsualRate), rate);
+    } catch (const LinkStopped& stop) {
+        showMessage(console, messageOf(stop.reason),
+                    rate.lost ? text::kRateLostCause : causeOf(stop.reason));
+        return;
+    }
+    DownloadScreen screen(console, *choice, target, rate);
     Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
+    const std::string_view rateCause = rate.lost ? text::kRateLostCause : std::string_view();
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -392,7 +412,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             showMessage(console, text::kImproperRecords, text::unknownDataText(ending.dataSize));
             return;
         case Ending::Kind::stopped:
-            showMessage(console, messageOf(ending.reason), causeOf(ending.reason));
+            showMessage(console, messageOf(ending.reason),
+                        rate.lost ? rateCause : causeOf(ending.reason));
             return;
         case Ending::Kind::whole:
             break;
@@ -405,7 +426,7 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         platform::waitForAnyKey(console);
         return;
     }
-    showMessage(console, text::kDownloadComplete);
+    showMessage(console, text::kDownloadComplete, rateCause);
 }
 
 }  // namespace plotkeep::gps

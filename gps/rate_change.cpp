@@ -175,7 +175,6 @@ public:
             } catch (...) {
             }
         }
-        rate_.rate = kUsualRate;
         if (signal != 0) ::raise(signal);
     }
 

@@ -44,10 +44,22 @@ std::optional<unsigned> rateOfText(std::string_view text);
 // that holds the rate goes with the transfer and ends with it, after which
 // this tells whether the receiver may be left at the faster rate.
 struct LinkRate {
-    unsigned rate = kUsualRate;  // the rate the port is at now
+    unsigned rate = kUsualRate;  // the rate the receiver took; 9600 when none
     bool declined = false;       // the receiver did not take the request: 9600 kept
     bool lost = false;           // the link broke at the faster rate, or on the way back
 };
+
+namespace text {
+// A receiver that does not take the rate asked for: told, and the transfer
+// goes on at 9600.
+inline constexpr std::string_view kStaysAtUsualRate = "GPS stays at 9600 baud";
+// The link broke at the faster rate or on the way back: the receiver may be
+// left at the faster rate, which only switching it off and on undoes. On
+// the cause row of the menu (at most 40 characters), and after the
+// command line's failure.
+inline constexpr std::string_view kRateLostCause = "Link lost: switch the GPS off and on";
+inline constexpr std::string_view kSwitchOffAndOn = "switch the GPS off and on";
+}  // namespace text
 
 // Asks the receiver over port for rate and returns the port to use: port
 // itself at 9600 when the receiver does not answer (rate.declined), or the

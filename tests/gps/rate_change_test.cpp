@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "convert/jobs.h"
+#include "formats/settings_file.h"
+#include "gps/download.h"
 #include "gps/garmin_frame.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/fake_console.h"
 #include "platform/fake_serial_port.h"
+#include "support/temp_dir.h"
 
 namespace plotkeep::gps {
 namespace {
@@ -81,7 +86,7 @@ TEST_F(RateChange, ReceiverThatTakesTheRateIsTakenThereAndBack) {
     EXPECT_EQ(line.closed(), 1);
     EXPECT_FALSE(linkRate.declined);
     EXPECT_FALSE(linkRate.lost);
-    EXPECT_EQ(linkRate.rate, 9600u);
+    EXPECT_EQ(linkRate.rate, 115200u);
 }
 
 TEST_F(RateChange, SwitchWaitsAfterTheAckOfTheAnswer) {
@@ -197,7 +202,7 @@ TEST_F(RateChange, LineHungUpAtTheFastRateLeavesThePortAtTheUsualRate) {
     auto fast = ask(115200);
     fast.reset();
     EXPECT_TRUE(linkRate.lost);
-    EXPECT_EQ(linkRate.rate, 9600u);
+    EXPECT_EQ(line.closed(), 1);
 }
 
 TEST_F(RateChange, EscapeDuringTheRequestEndsIt) {
@@ -209,6 +214,109 @@ TEST_F(RateChange, EscapeDuringTheRequestEndsIt) {
         EXPECT_EQ(stop.reason, LinkStopped::Reason::aborted);
     }
     EXPECT_TRUE(line.speedChanges().empty());
+}
+
+// The closing message's key: given once the typed keys are used up.
+class ClosingKeyConsole : public platform::FakeConsole {
+public:
+    using FakeConsole::FakeConsole;
+    platform::Key readKey() override {
+        if (!keysLeft() && !given_) {
+            given_ = true;
+            return platform::Key::plain(' ');
+        }
+        return FakeConsole::readKey();
+    }
+
+private:
+    bool given_ = false;
+};
+
+// The menu's track download with the rate of plotkeep.ini.
+class MenuDownloadAtRate : public ::testing::Test {
+protected:
+    void download(const std::string& baud) {
+        console.type("2TRACK.PLK\r");
+        platform::Devices devices{console, ports, clock};
+        formats::Settings settings = formats::defaultSettings();
+        settings.baud = baud;
+        downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
+        EXPECT_FALSE(console.keysLeft());
+    }
+
+    // A receiver of one track point, from the product request on.
+    void transfer() {
+        for (int i = 0; i < 2; ++i) {
+            line.arrive(ack(pid::kProductRequest), 10ms);
+            line.arrive(frame(pid::kProductData, {41, 0, 230, 0, 'G', 'P', 'S', 0}), 10ms);
+        }
+        line.arrive(ack(pid::kCommand) + frame(pid::kRecords, {1, 0}), 10ms);
+        line.arrive(frame(pid::kTrackPoint, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}), 10ms);
+        line.arrive(frame(pid::kTransferComplete, {6, 0}), 10ms);
+    }
+
+    plotkeep::testing::TempDir dir;
+    platform::FakeClock clock;
+    platform::FakeSerialPorts ports{&clock};
+    FakeLine& line = ports.line();
+    ClosingKeyConsole console{line};
+};
+
+TEST_F(MenuDownloadAtRate, RunsAtTheRateOfTheSettingAndEndsAtTheUsualOne) {
+    takes(line, 115200);
+    transfer();
+    takes(line, 9600);
+    download("115200");
+    EXPECT_EQ(console.row(9), "Download complete !") << console.dump();
+    EXPECT_EQ(console.row(4), "");
+    EXPECT_EQ(console.row(11), "");
+    ASSERT_EQ(line.speedChanges().size(), 2u);
+    EXPECT_EQ(line.speedChanges()[0].speed, 115200u);
+    EXPECT_EQ(line.speed(), 9600u);
+    EXPECT_TRUE(std::filesystem::exists("TRACK.PLK"));
+}
+
+TEST_F(MenuDownloadAtRate, ReceiverThatKeepsTheUsualRateIsToldAndDownloadedFrom) {
+    line.arrive("", 2100ms);  // nothing while the request waits
+    transfer();
+    download("38400");
+    EXPECT_EQ(console.row(4), "GPS stays at 9600 baud") << console.dump();
+    EXPECT_EQ(console.row(9), "Download complete !");
+    EXPECT_TRUE(line.speedChanges().empty());
+    EXPECT_TRUE(std::filesystem::exists("TRACK.PLK"));
+}
+
+TEST_F(MenuDownloadAtRate, LinkLostAtTheFastRateTellsTheWayOut) {
+    takes(line, 57600);
+    line.arrive(ack(pid::kProductRequest), 10ms);
+    line.arrive("x", 60s);
+    download("57600");
+    EXPECT_EQ(console.row(9), "No answer from GPS !") << console.dump();
+    EXPECT_EQ(console.row(11), "Link lost: switch the GPS off and on");
+    EXPECT_EQ(line.speed(), 9600u);
+    EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
+}
+
+// No rate set, or one the program does not offer: 9600 and nothing asked.
+TEST_F(MenuDownloadAtRate, UsualOrUnknownRateAsksNothing) {
+    for (std::string baud : {"", "9600", "4800", "fast"}) {
+        SCOPED_TRACE(baud);
+        platform::FakeSerialPorts casePorts{&clock};
+        ClosingKeyConsole caseConsole{casePorts.line()};
+        FakeLine& caseLine = casePorts.line();
+        for (int i = 0; i < 2; ++i) {
+            caseLine.arrive(ack(pid::kProductRequest), 10ms);
+            caseLine.arrive(frame(pid::kProductData, {41, 0, 230, 0, 'G', 'P', 'S', 0}), 10ms);
+        }
+        caseLine.arrive(ack(pid::kCommand) + frame(pid::kRecords, {0, 0}), 10ms);
+        caseConsole.type("2TRACK.PLK\r");
+        platform::Devices devices{caseConsole, casePorts, clock};
+        formats::Settings settings = formats::defaultSettings();
+        settings.baud = baud;
+        downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
+        EXPECT_EQ(caseLine.written().substr(0, 3), "\x10\xfe\x01");
+        EXPECT_EQ(caseConsole.row(4), "");
+    }
 }
 
 TEST(RateOfText, TakesTheRatesOffered) {
