@@ -364,6 +364,9 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
         {"download"},
         {"download", "track", "-o", "x.txt"},
         {"download", "track", "-o", "x.plk", "--model", "12"},
+        {"download", "track", "-o", "x.plk", "--baud", "4800"},
+        {"download", "routes", "-o", "x.gpx", "--baud", "38361"},
+        {"upload", "waypoints", "a.gpx", "--baud", "fast"},
         {"log", "-o", "x.nme", "--interval", "3"},
         {"log"},
         {"ports", "extra"},
@@ -377,6 +380,9 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
     }
     Ran pair = run({"convert", "a.nme", "--to", "trk"});
     EXPECT_NE(pair.err.find("nme to hst or txt"), std::string::npos) << pair.err;
+    Ran rate = run({"download", "track", "-o", "x.plk", "--baud", "4800"});
+    EXPECT_EQ(rate.err,
+              "plotkeep: download: --baud takes 9600, 19200, 38400, 57600 or 115200, not '4800'\n");
 }
 
 TEST_F(CommandLine, ConversionFailuresNameTheFileAndTheReason) {
