@@ -495,6 +495,27 @@ TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
     EXPECT_EQ(readFile(at("points.wpt")), golden("gps/points.wpt"));
 }
 
+// A receiver that does not take the rate change: told in one line, and
+// the transfer runs at 9600 as without --baud.
+TEST_F(CommandLine, ReceiverWithoutTheRateChangeIsServedAtTheUsualRate) {
+    SimProcess sim(garminReceiver({"--track", "120"}));
+    ASSERT_FALSE(sim.path().empty());
+    const std::string stays = "plotkeep: download: " + sim.path() + ": GPS stays at 9600 baud\n";
+    Ran trk = run({"download", "track", "--port", sim.path(), "--baud", "115200", "-o",
+                   at("walk.trk").string()});
+    EXPECT_EQ(trk.status, 0) << trk.err;
+    EXPECT_EQ(trk.err, stays);
+    EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+    Ran up = run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud",
+                  "38400"});
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(up.err, "plotkeep: upload: " + sim.path() + ": GPS stays at 9600 baud\n");
+    Ran quiet = run({"download", "track", "--port", sim.path(), "--baud", "57600", "-q", "-o",
+                     at("again.trk").string()});
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(readFile(at("again.trk")), golden("gps/walk.trk"));
+}
+
 // A program on PATH, by its full name (the children start with execv);
 // empty when there is none.
 std::string programOnPath(const std::string& name) {
