@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/models.h"
 #include "sim/nmea_sender.h"
 #include "sim/receiver.h"
 #include "sim/receiver_pty.h"
@@ -49,9 +50,21 @@ constexpr std::string_view kUsage =
     "Garmin mode: serves one download or upload after another until it is ended;\n"
     "  it keeps the waypoints, routes and track it is sent and serves them later\n"
     "  --product 41|13     GPS 45 (41, the default) or GPS 75 (13)\n"
+    "  --model NAME        a later receiver, its own types and random data in\n"
+    "                      every field: gps12 (77, D103), gps12-old (77, D100),\n"
+    "                      gps2plus (73), gps3 (72), etrex (130), gpsmap76 (177),\n"
+    "                      etrex-venture-hc (695), gpsv (155), realtime (position\n"
+    "                      only); gps45 and gps75 are --product 41 and 13\n"
+    "  --software N        the model's software version in hundredths (301: 3.01)\n"
+    "  --extended-product-data N  N packets of extended product data (248)\n"
+    "                      before the product data\n"
+    "  --capacity N        holds at most N waypoints (default: the model's own)\n"
+    "  --baud-request yes|no  takes the host's request for a faster rate, as the\n"
+    "                      later receivers do (default no)\n"
     "  --track N           track log of N points (default 250)\n"
     "  --waypoints N       N waypoints (default 20)\n"
     "  --stuffed SEED      random track full of DLE bytes instead of a walk\n"
+    "                      (with --model: the seed of the model's data)\n"
     "  --corrupt K         data packet K (from 0) first goes out with a bad checksum\n"
     "  --silent-after N    the first transfer stops answering after N data packets\n"
     "                      sent or taken\n"
@@ -98,6 +111,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     std::size_t waypoints = 20;
     std::optional<unsigned> stuffedSeed;
     std::optional<unsigned long> baud;
+    const Model* model = nullptr;
+    bool product = false;
+    bool extraBytes = false;
     // The last option given of each mode, if any.
     std::string garminOption;
     std::string nmeaOption;
@@ -129,8 +145,21 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             nmeaOption = option;
             continue;
         }
-        std::optional<unsigned long> value = numberOf(text);
         std::string given = std::string(option) + " " + text;
+        if (option == "--model") {
+            model = findModel(text);
+            if (model == nullptr) return given + ": no such model";
+            garminOption = option;
+            continue;
+        }
+        if (option == "--baud-request") {
+            if (std::string_view(text) != "yes" && std::string_view(text) != "no")
+                return given + ": yes or no";
+            args.receiver.baudRequest = std::string_view(text) == "yes";
+            garminOption = option;
+            continue;
+        }
+        std::optional<unsigned long> value = numberOf(text);
         if (!value) return given + ": not a number";
         if (option == "--seconds" || option == "--piece")
             nmeaOption = option;
@@ -143,7 +172,13 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         else if (option == "--piece" && *value >= 1 && *value <= 4096)
             args.nmea.pace.piece = *value;
         else if (option == "--product" && (*value == 41 || *value == 13))
-            args.receiver.productId = static_cast<std::uint16_t>(*value);
+            args.receiver.productId = static_cast<std::uint16_t>(*value), product = true;
+        else if (option == "--software" && *value >= 1 && *value <= 65535)
+            args.receiver.software = static_cast<std::uint16_t>(*value);
+        else if (option == "--extended-product-data" && *value <= 16)
+            args.receiver.extendedProductData = static_cast<unsigned>(*value);
+        else if (option == "--capacity" && *value >= 1 && *value <= 65535)
+            args.receiver.waypointCapacity = *value;
         else if (option == "--track" && *value <= 65535)
             trackPoints = *value;
         else if (option == "--waypoints" && *value <= 65535)
@@ -159,7 +194,7 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         else if (option == "--nak" && *value >= 1)
             args.receiver.nakPackets.insert(*value);
         else if (option == "--extra-bytes" && *value <= 255 - 58)
-            args.receiver.extraDataBytes = *value;
+            args.receiver.extraDataBytes = *value, extraBytes = true;
         else if (option == "--foreign" && *value >= 1 && *value <= 60'000)
             args.receiver.foreignEvery = std::chrono::milliseconds(*value);
         else
@@ -176,6 +211,21 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         return std::nullopt;
     }
     if (baud) args.receiver.baud = static_cast<unsigned>(*baud);
+    if (model != nullptr && product) return "--product and --model: give one of them";
+    if (model != nullptr && extraBytes && !model->original)
+        return "--extra-bytes is for products 41 and 13, whose records it lengthens";
+    if (model != nullptr && model->original) {
+        args.receiver.productId = model->productId;
+        model = nullptr;
+    }
+    if (model == nullptr && (args.receiver.software || args.receiver.waypointCapacity != 0))
+        return std::string(args.receiver.software ? "--software" : "--capacity") +
+               " is for the models of --model";
+    if (model != nullptr) {
+        args.receiver.model = model;
+        fillWithModelData(args.receiver, *model, trackPoints, waypoints, stuffedSeed.value_or(1));
+        return std::nullopt;
+    }
     args.receiver.track =
         stuffedSeed ? stuffedTrack(trackPoints, *stuffedSeed) : walkingTrack(trackPoints);
     args.receiver.waypoints = someWaypoints(waypoints);
@@ -195,8 +245,7 @@ sigset_t endingSignals() {
 // (not one the user has pointed elsewhere meanwhile).
 void removeLink(const std::string& name, const std::string& device) noexcept {
     std::error_code error;
-    if (std::filesystem::read_symlink(name, error) == device)
-        std::filesystem::remove(name, error);
+    if (std::filesystem::read_symlink(name, error) == device) std::filesystem::remove(name, error);
 }
 
 // Prints the device, the first line of the output, and links name (when
@@ -253,7 +302,11 @@ int runGarmin(ReceiverOptions options, const std::string& link, const std::strin
     bool ended = false;
     while (!receiver.hungUp() && !ended) {
         int timeoutMs = -1;
-        if (std::optional<SteadyTime> due = receiver.nextDue()) {
+        std::optional<SteadyTime> due = receiver.nextDue();
+        // The rate falls back at its deadline, said when it does.
+        if (std::optional<SteadyTime> deadline = receiver.rateDeadline())
+            due = due ? std::min(*due, *deadline) : *deadline;
+        if (due) {
             auto left = *due - std::chrono::steady_clock::now();
             timeoutMs = static_cast<int>(
                 std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));

@@ -17,6 +17,13 @@
 // since 1989-12-31 00:00 UTC, new-track u8), waypoints D100 (identifier 6,
 // latitude, longitude, 4 unused bytes, comment 40); 2^31 is 180 degrees.
 //
+// Given a model (sim/models.h), it is one of the later receivers instead:
+// its own product data, the protocol array (packet 253) once the host has
+// acknowledged the product data, and every record in the types the model
+// names: waypoints D100-D110, routes with D200/D201/D202 headers and D210
+// links, tracks with D310/D312 headers before each track and D300/D301/D302
+// points. It can take the rate change of the later receivers too.
+//
 // The receiver is driven by its owner's loop: poll fd() for input and
 // nextDue() for paced output, then call service(). It holds a descriptor of
 // the device side itself, so a host that closes and opens the port again
@@ -24,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,12 +39,34 @@
 
 namespace plotkeep::sim {
 
+struct Model;
+
+// A float of this value is "unknown" to the receivers (altitude, depth,
+// temperature, proximity).
+inline constexpr float kUnknownFloat = 1.0e25f;
+// A time of this value is no time.
+inline constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
+
 struct TrackPoint {
     std::int32_t latitude = 0;  // 2^31 = 180 degrees
     std::int32_t longitude = 0;
     std::uint32_t time = 0;     // seconds since 1989-12-31 00:00 UTC
     std::uint8_t newTrack = 0;  // 1 starts a new track line
+    // D301 and D302 only.
+    float altitude = kUnknownFloat;  // metres
+    float depth = kUnknownFloat;
+    float temperature = kUnknownFloat;  // D302, degrees C
     bool operator==(const TrackPoint&) const = default;
+};
+
+// The header (D310, D312) of the track that starts at point first; one
+// for each track of a model with A301 or A302.
+struct TrackHeader {
+    std::size_t first = 0;
+    std::string name{};
+    std::uint8_t display = 1;
+    std::uint8_t colour = 0xFF;  // the type's default
+    bool operator==(const TrackHeader&) const = default;
 };
 
 struct Waypoint {
@@ -45,21 +75,68 @@ struct Waypoint {
     std::int32_t longitude = 0;
     std::uint32_t unused = 0;
     std::string comment;  // 40 bytes, padded with blanks
+    // The later types. D108-D110 hold identifier and comment as NUL-ended
+    // strings, without padding.
+    std::uint16_t symbol = 18;  // D103 takes the low byte
+    std::uint8_t display = 0;
+    std::uint8_t colour = 0;  // D108: 0xFF default; D109/D110: 5 bits
+    std::uint8_t wptClass = 0;
+    float altitude = kUnknownFloat;  // D108-D110
+    float depth = kUnknownFloat;
+    float proximity = kUnknownFloat;    // D104, D108-D110
+    float temperature = kUnknownFloat;  // D110
+    std::uint32_t time = kNoTime;       // D110
+    std::uint16_t category = 0;         // D110
+    std::string state = "  ";           // 2 bytes
+    std::string country = "  ";         // 2 bytes
+    std::string facility{};
+    std::string city{};
+    std::string address{};
+    std::string crossRoad{};
     bool operator==(const Waypoint&) const = default;
+};
+
+// The link (D210) between two route points of an A201 route.
+struct RouteLink {
+    std::uint16_t linkClass = 3;  // direct
+    std::string subclass = std::string(18, '\0');
+    std::string identifier{};
+    bool operator==(const RouteLink&) const = default;
 };
 
 // A route: its number (0-19), the comment of product 41's header (blanks
 // for product 13) and its points (D100 waypoints, as route points come).
+// D202 headers carry a name instead, held in comment; A201 routes have a
+// link between every two points.
 struct Route {
     std::uint8_t number = 0;
     std::string comment;  // 20 bytes, padded with blanks
     std::vector<Waypoint> points;
+    std::vector<RouteLink> links{};
     bool operator==(const Route&) const = default;
 };
 
 struct ReceiverOptions {
     std::uint16_t productId = 41;  // 41 GPS 45, 13 GPS 75
+    // A later receiver instead (sim/models.h): its product data, protocol
+    // array and types. productId is then not used.
+    const Model* model = nullptr;
+    // Its software version in hundredths, when not the model's own.
+    std::optional<std::uint16_t> software;
+    // Extended product data packets (248) sent before the product data.
+    unsigned extendedProductData = 0;
+    // Waypoints it holds at most; an upload beyond is refused packet by
+    // packet with a NAK. 0: the model's own (no limit without a model).
+    std::size_t waypointCapacity = 0;
+    // The host's request for another rate (packet 48): true takes it, as the
+    // later receivers do; false does not know it and hears only 9600 baud
+    // (a packet sent at another speed is noise to it); nothing: the speed
+    // is not looked at.
+    std::optional<bool> baudRequest;
+    // The clock of the rate change's two seconds; steady_clock without one.
+    std::function<std::chrono::steady_clock::time_point()> clock;
     std::vector<TrackPoint> track;
+    std::vector<TrackHeader> trackHeaders;
     std::vector<Waypoint> waypoints;
     std::vector<Route> routes;
     // Data packets (0-based) whose first sending has a wrong checksum.
@@ -129,6 +206,17 @@ public:
     const std::vector<Waypoint>& waypoints() const { return options_.waypoints; }
     const std::vector<Route>& routes() const { return options_.routes; }
     const std::vector<TrackPoint>& track() const { return options_.track; }
+    const std::vector<TrackHeader>& trackHeaders() const { return options_.trackHeaders; }
+    const Model* model() const { return options_.model; }
+    // The rate of the line now, and the rate changes made and undone.
+    unsigned lineRate() const { return rate_; }
+    int rateChanges() const { return rateChanges_; }
+    int rateFallbacks() const { return rateFallbacks_; }
+    // Host packets taken while the host's port was at another speed than
+    // the line's.
+    int speedMismatches() const { return speedMismatches_; }
+    // When the rate goes back to 9600 unless the host's pings come.
+    std::optional<SteadyTime> rateDeadline() const { return rateDeadline_; }
     // What it found wrong in the packets of uploads, one line each.
     const std::vector<std::string>& problems() const { return problems_; }
     int naksReceived() const { return naks_; }
@@ -144,6 +232,7 @@ public:
     const std::vector<std::chrono::nanoseconds>& ackTurnarounds() const { return turnarounds_; }
 
 private:
+    enum class Transfer { none, track, waypoints, routes };
     struct Pending {
         SteadyTime due;
         std::vector<std::uint8_t> bytes;
@@ -161,6 +250,16 @@ private:
     void takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void problem(std::string text);
     void sendNext();
+    // The packets of a download of a model, made when it is asked for.
+    void buildOutgoing(Transfer kind);
+    void takeModelUpload(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void completeModelUpload();
+    // The rate change: the request, the pings, the way back.
+    bool rateAllows(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void checkRateDeadline();
+    SteadyTime clockNow() const;
+    unsigned paceBaud() const;
+    std::uint16_t software() const;
     void flushDue();
     void writeOut(const std::vector<std::uint8_t>& bytes);
     std::chrono::nanoseconds wireTime(std::size_t bytes) const;
@@ -176,8 +275,7 @@ private:
     bool afterDle_ = false;
     std::size_t frameWire_ = 0;
 
-    enum class Transfer { none, track, waypoints, routes };
-    // The packets of a route download, made when it is asked for.
+    // The packets of a download, made when it is asked for.
     std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> routePackets_;
     // An upload on its way, kept apart until its transfer complete packet.
     struct Incoming {
@@ -187,6 +285,11 @@ private:
         bool routeOpen = false;  // the last header was taken
         std::vector<TrackPoint> track;
         bool anyTrack = false;
+        // Models: the track headers, what the last route packet was, and
+        // the waypoints refused for want of room.
+        std::vector<TrackHeader> headers;
+        std::uint8_t lastRoutePacket = 0;
+        std::size_t refused = 0;
     };
     Incoming incoming_;
     std::size_t dataTaken_ = 0;
@@ -220,6 +323,15 @@ private:
     int completed_ = 0;
     std::size_t wireBytes_ = 0;
     std::vector<std::chrono::nanoseconds> turnarounds_;
+
+    // The rate change.
+    unsigned rate_ = 9600;
+    std::optional<unsigned> pendingRate_;
+    std::optional<SteadyTime> rateDeadline_;
+    int pings_ = 0;
+    int rateChanges_ = 0;
+    int rateFallbacks_ = 0;
+    int speedMismatches_ = 0;
 };
 
 // Test data: a track of count points, walking from 48.2 N 16.37 E, one a
