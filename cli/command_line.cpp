@@ -173,20 +173,10 @@ std::unique_ptr<platform::SerialPort> openReceiverPort(const ParsedOptions& opti
 }
 
 std::string linkStopText(gps::LinkStopped::Reason reason, std::string_view aborted) {
-    using Reason = gps::LinkStopped::Reason;
-    switch (reason) {
-        case Reason::aborted:
-            return std::string(aborted);
-        case Reason::transmissionError:
-            return std::string(text::kTransmissionError);
-        case Reason::hungUp:
-            return std::string(text::kHungUp);
-        case Reason::nmeaText:
-            return std::string(text::kNoAnswer) + "; " + std::string(gps::text::kGpsSendsNmea);
-        case Reason::noAnswer:
-            break;
-    }
-    return std::string(text::kNoAnswer);
+    const gps::text::LinkStopWords words = gps::text::linkStopWords(reason);
+    std::string text(reason == gps::LinkStopped::Reason::aborted ? aborted : words.line);
+    if (!words.cause.empty()) text += "; " + std::string(words.cause);
+    return text;
 }
 
 void TransferProgress::progress(unsigned done, unsigned total) {

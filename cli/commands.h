@@ -101,7 +101,6 @@ std::string rateLostText(const gps::LinkRate& linkRate);
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);
-int downloadRoutesCommand(const ParsedOptions& options, Messages& messages);
 int uploadCommand(const ParsedOptions& options, Messages& messages);
 int logCommand(const ParsedOptions& options, Messages& messages);
 int portsCommand(const ParsedOptions& options, Messages& messages);

@@ -2,6 +2,7 @@
 // given.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -44,16 +45,39 @@ void tellLeftOut(const gps::DownloadEnding& ending, const std::string& target, M
         messages.notice(target + ": " + line);
 }
 
+// The product of each --model.
+std::optional<unsigned> productOfModel(const std::string* model) {
+    if (model == nullptr) return std::nullopt;
+    if (*model == "40" || *model == "45") return 41;
+    if (*model == "75") return 13;
+    throw UsageError(std::string(kCommand) + ": --model takes 40, 45 or 75, not '" + *model + "'");
+}
+
 class ProgressReport : public gps::DownloadReport {
 public:
-    explicit ProgressReport(platform::ProgressLine& line) : line_(line, kCommand, "records") {}
+    ProgressReport(Messages& messages, const std::string* model)
+        : messages_(messages),
+          line_(messages.line(), kCommand, "records"),
+          model_(model),
+          product_(productOfModel(model)) {}
     void started() override {}
     void progress(unsigned received, unsigned expected) override {
         line_.progress(received, expected);
     }
+    // --model names the receiver meant: another one is refused before
+    // anything is written.
+    std::optional<std::string> identified(const gps::Capabilities& capabilities) override {
+        if (!product_ || *product_ == capabilities.productId) return std::nullopt;
+        return "the GPS is product " + std::to_string(capabilities.productId) + " (" +
+               capabilities.description + "), not a GPS " + *model_;
+    }
+    void notice(const std::string& text) override { messages_.notice(text); }
 
 private:
+    Messages& messages_;
     TransferProgress line_;
+    const std::string* model_;
+    std::optional<unsigned> product_;
 };
 
 // The PCX5 track's conversion from the received PLK file: quick, shown
@@ -69,32 +93,14 @@ private:
     platform::Console& console_;
 };
 
-std::string_view reasonText(gps::LinkStopped::Reason reason) {
-    using Reason = gps::LinkStopped::Reason;
-    switch (reason) {
-        case Reason::aborted:
-            return text::kAborted;
-        case Reason::transmissionError:
-            return text::kTransmissionError;
-        case Reason::hungUp:
-            return text::kHungUp;
-        case Reason::noAnswer:
-        case Reason::nmeaText:
-            break;
-    }
-    return text::kNoAnswer;
-}
-
 // What the menu shows two rows under its message, with what the command
 // line can say besides: the packet's id.
-std::string causeText(const gps::DownloadEnding& ending) {
+std::string causeText(const gps::DownloadEnding& ending, gps::DownloadChoice choice) {
+    std::string cause = gps::endingCauseText(ending, choice);
+    // "GPS data of 21 bytes (packet id 34): model not known"
     if (ending.kind == gps::DownloadEnding::Kind::unknownData)
-        return "GPS data of " + std::to_string(ending.dataSize) + " bytes (packet id " +
-               std::to_string(ending.packetId) + "): model not known";
-    if (ending.kind == gps::DownloadEnding::Kind::stopped &&
-        ending.reason == gps::LinkStopped::Reason::nmeaText)
-        return std::string(gps::text::kGpsSendsNmea);
-    return {};
+        cause.insert(cause.find(':'), " (packet id " + std::to_string(ending.packetId) + ")");
+    return cause;
 }
 
 }  // namespace
@@ -104,15 +110,19 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     if (operands.size() != 1)
         throw UsageError(std::string(kCommand) +
                          ": say waypoints, track or routes (see plotkeep download --help)");
-    if (operands[0] == "routes") return downloadRoutesCommand(options, messages);
     const std::string* target = options.value("output");
+    if (operands[0] == "routes") {
+        if (target == nullptr || target->empty())
+            throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
+        if (!lowered(*target).ends_with(".gpx"))
+            throw UsageError(std::string(kCommand) + ": routes go to a .gpx file, not " + *target);
+    }
     if (target == nullptr || target->empty())
         throw UsageError(std::string(kCommand) + ": -o TARGET names the file to write");
-    gps::DownloadChoice choice = choiceOf(operands[0], *target);
-    if (const std::string* model = options.value("model");
-        model != nullptr && *model != "40" && *model != "45" && *model != "75")
-        throw UsageError(std::string(kCommand) + ": --model takes 40, 45 or 75, not '" + *model +
-                         "'");
+    gps::DownloadChoice choice =
+        operands[0] == "routes" ? gps::DownloadChoice::RoutesGpx : choiceOf(operands[0], *target);
+    const std::string* model = options.value("model");
+    productOfModel(model);
 
     const unsigned rate = rateOption(kCommand, options);
 
@@ -122,12 +132,17 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
+    // Writing into the line the receiver is on would send it the file.
+    if (choice == gps::DownloadChoice::RoutesGpx && port->isNamedBy(*target)) {
+        messages.failure(*target + ": the open serial port");
+        return 1;
+    }
     port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
     if (!port) return 1;
 
     platform::TermiosSerialPorts ports;
     platform::Devices devices{console, ports, clock};
-    ProgressReport report(messages.line());
+    ProgressReport report(messages, model);
     ConversionSignals conversion(console);
     gps::DownloadEnding ending;
     try {
@@ -144,20 +159,29 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     switch (ending.kind) {
         case gps::DownloadEnding::Kind::whole:
             tellLeftOut(ending, *target, messages);
+            // An empty receiver is a whole download of nothing, said so.
+            if (ending.empty) messages.notice(path + ": " + causeText(ending, choice));
             if (linkRate.lost) messages.notice(path + ": " + rateLostText(linkRate).substr(2));
             return 0;
         case gps::DownloadEnding::Kind::refusedCount:
             messages.failure(path + ": " + std::string(text::kImproperRecords));
             return 1;
+        case gps::DownloadEnding::Kind::shortCount:
+            messages.failure(path + ": " + std::string(text::kImproperRecords) +
+                             ": fewer came than it announced");
+            return 1;
         case gps::DownloadEnding::Kind::unknownData:
-            messages.failure(path + ": " + causeText(ending));
+            messages.failure(path + ": " + causeText(ending, choice));
+            return 1;
+        case gps::DownloadEnding::Kind::notOffered:
+            messages.failure(path + ": " + ending.text +
+                             (ending.detail.empty() ? "" : " (" + ending.detail + ")"));
             return 1;
         case gps::DownloadEnding::Kind::stopped:
             break;
     }
-    std::string failure = path + ": " + std::string(reasonText(ending.reason));
-    if (std::string cause = causeText(ending); !cause.empty()) failure += "; " + cause;
-    messages.failure(failure + rateLostText(linkRate));
+    messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted) +
+                     rateLostText(linkRate));
     return 1;
 }
 

@@ -64,7 +64,9 @@ inline constexpr OptionEntry kDownloadOptions[] = {
     {"port", 0, "DEVICE",
      "the receiver's serial device (default: COM1 or COM2 of\n"
      "plotkeep.ini: the file COM1 here, else /dev/ttyS0)"},
-    {"model", 0, "40|45|75", "the receiver (all three are downloaded alike)"},
+    {"model", 0, "40|45|75",
+     "the receiver meant: a GPS of another product is\n"
+     "refused before anything is written"},
     {"baud", 0, "RATE",
      "19200, 38400, 57600 or 115200: the link's rate where the receiver\n"
      "takes it, back to 9600 at the end (default 9600)"},
@@ -124,12 +126,9 @@ inline constexpr std::string_view kAddToMaplistEnd = " to your APRS MAPLIST file
 inline constexpr std::string_view kTargetIsSource = "the target is the source file";
 inline constexpr std::string_view kImproperRecords =
     "the GPS announced an improper number of records";
-inline constexpr std::string_view kNoAnswer = "no answer from GPS";
+// The other words of a stopped link are gps::text::linkStopWords.
 inline constexpr std::string_view kAborted = "download aborted";
-inline constexpr std::string_view kTransmissionError =
-    "transmission error: damaged packets again and again";
 inline constexpr std::string_view kUploadAborted = "upload aborted";
-inline constexpr std::string_view kHungUp = "the serial line has hung up";
 inline constexpr std::string_view kGpsGone = "the GPS has gone";  // + sets saved
 
 }  // namespace plotkeep::cli::text

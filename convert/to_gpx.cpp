@@ -6,6 +6,7 @@
 #include "convert/nmea_fixes.h"
 #include "convert/texts.h"
 #include "formats/gpx_writer.h"
+#include "formats/little_endian.h"
 #include "formats/pcx5.h"
 #include "formats/pcx5_fields.h"
 #include "formats/plk.h"
@@ -156,10 +157,7 @@ GpxSummary convertPlkToGpx(const GpxJob& job) {
             progress.count();
             GpxFix fix;
             fix.position = formats::gpxPositionOfPlk(record.latitude, record.longitude);
-            const std::uint32_t stamp = std::uint32_t{record.time[0]} |
-                                        std::uint32_t{record.time[1]} << 8 |
-                                        std::uint32_t{record.time[2]} << 16 |
-                                        std::uint32_t{record.time[3]} << 24;
+            const std::uint32_t stamp = formats::le::u32(record.time);
             if (stamp != 0) fix.time = formats::kReceiverEpoch + stamp;
             count(gpx.trackPoint(fix, record.startsNewLine()), summary.trackPoints, summary);
         }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/little_endian.h"
 #include "platform/files.h"
 
 namespace plotkeep::formats {
@@ -16,10 +17,6 @@ constexpr char kCreator[] = "Plotkeep " PLOTKEEP_VERSION;
 constexpr char kNamespace[] = "http://www.topografix.com/GPX/1/1";
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
-std::uint32_t littleEndian(const std::array<std::uint8_t, 3>& bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
-}
 
 // numerator / denominator, both positive, to the nearest whole number (a
 // half up; the callers' quotients never fall on a half).
@@ -74,8 +71,8 @@ std::string utf8TextOf(std::string_view bytes) {
 
 GpxPosition gpxPositionOfPlk(const std::array<std::uint8_t, 3>& latitude,
                              const std::array<std::uint8_t, 3>& longitude) {
-    return {plkUnits(littleEndian(latitude), 0x400000, 0x3FFFFF, 90),
-            plkUnits(littleEndian(longitude), 0x800000, 0x7FFFFF, 180), 7};
+    return {plkUnits(le::u24(latitude), 0x400000, 0x3FFFFF, 90),
+            plkUnits(le::u24(longitude), 0x800000, 0x7FFFFF, 180), 7};
 }
 
 GpxPosition gpxPositionOfSemicircles(std::int32_t latitude, std::int32_t longitude) {
@@ -232,6 +229,18 @@ bool GpxWriter::routePoint(const GpxFix& fix, std::string_view name, std::string
     Impl& w = *impl_;
     if (!w.inRoute) throw std::logic_error("a GPX route point outside a route");
     return w.point("rtept", fix, name, comment);
+}
+
+void GpxWriter::track(std::string_view name) {
+    Impl& w = *impl_;
+    if (w.inSegment) w.check(xmlTextWriterEndElement(w.writer));
+    if (w.inTrack || w.inRoute) w.check(xmlTextWriterEndElement(w.writer));
+    w.inSegment = w.inRoute = false;
+    w.check(xmlTextWriterStartElement(w.writer, xml("trk")));
+    w.inTrack = true;
+    w.segmentPending = true;
+    std::string nameText = utf8TextOf(name);
+    if (!nameText.empty()) w.element("name", nameText);
 }
 
 bool GpxWriter::trackPoint(const GpxFix& fix, bool startsSegment) {

@@ -93,6 +93,10 @@ public:
     // A <rtept> of the route begun last, as a waypoint: false, with nothing
     // written, for a position out of range.
     bool routePoint(const GpxFix& fix, std::string_view name, std::string_view comment);
+    // Begins a <trk> with its <name> (left out when empty), ending the
+    // track before; its first point begins a segment. Without it, the
+    // first track point begins a track with no name.
+    void track(std::string_view name);
     // A <trkpt>; startsSegment begins a new <trkseg>. False for a position
     // out of range, as above: the point is left out, and the segment it
     // would have begun begins with the next point written.

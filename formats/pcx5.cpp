@@ -69,6 +69,12 @@ void writeTrackLine(platform::OutputFile& out, const PointText& point) {
                 point.time(), kNoAltitude);
 }
 
+// "H  TN ACTIVE LOG", after the blank line that ends the track before.
+void writeTrackNameLine(platform::OutputFile& out, std::string_view name) {
+    writeOutputLine(out, {});
+    writeLineOf(out, "H  TN ", name);
+}
+
 void writeWaypointHeader(platform::OutputFile& out) {
     writeOutputLine(out, {});
     writeOutputLine(out, kWaypointHeaderLine);

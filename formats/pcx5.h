@@ -121,6 +121,8 @@ void writeOutputLine(platform::OutputFile& out, std::string_view text);
 void writePcx5Header(platform::OutputFile& out);
 void writeTrackHeader(platform::OutputFile& out);
 void writeTrackLine(platform::OutputFile& out, const PointText& point);
+// "H  TN ACTIVE LOG": the name of the track whose header and lines follow.
+void writeTrackNameLine(platform::OutputFile& out, std::string_view name);
 void writeWaypointHeader(platform::OutputFile& out);
 void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
                        const PointText& point, std::string_view comment);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/little_endian.h"
+
 namespace plotkeep::formats {
 namespace {
 
@@ -95,15 +97,6 @@ char* putPosition(char* at, std::uint32_t raw) {
     return putTwoDigits(at, decimals % 100);
 }
 
-std::uint32_t littleEndian(const std::array<std::uint8_t, 3>& bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
-}
-
-std::uint32_t littleEndian(const std::array<std::uint8_t, 4>& bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
 // "05-JUN-98" for the day that many days after the calendar start.
 void putDate(char* date, std::uint32_t days) {
     const std::chrono::year_month_day day{kCalendarStart + std::chrono::days{days}};
@@ -173,10 +166,10 @@ void PointFormatter::keepHour(std::uint32_t seconds) {
 const PointText& PointFormatter::format(const std::array<std::uint8_t, 3>& latitude,
                                         const std::array<std::uint8_t, 3>& longitude,
                                         const std::array<std::uint8_t, 4>& time) {
-    char* latitudeEnd = putPosition<kLatitude>(text_.latitude_.data(), littleEndian(latitude));
+    char* latitudeEnd = putPosition<kLatitude>(text_.latitude_.data(), le::u24(latitude));
     text_.latitudeLength_ = static_cast<std::size_t>(latitudeEnd - text_.latitude_.data());
-    putPosition<kLongitude>(text_.longitude_.data(), littleEndian(longitude));
-    putTime(littleEndian(time));
+    putPosition<kLongitude>(text_.longitude_.data(), le::u24(longitude));
+    putTime(le::u32(time));
     return text_;
 }
 

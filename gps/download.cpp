@@ -18,16 +18,23 @@
 #include "gps/download.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/garmin_records.h"
 #include "formats/gpx_writer.h"
+#include "formats/little_endian.h"
 #include "formats/number_text.h"
 #include "formats/pcx5.h"
+#include "formats/pcx5_fields.h"
 #include "formats/plk.h"
 #include "formats/point_text.h"
+#include "formats/receiver_names.h"
+#include "gps/capabilities.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "gps/rate_change.h"
@@ -71,6 +78,7 @@ std::string askTarget(Console& console, DownloadChoice choice) {
         case DownloadChoice::Waypoints:
         case DownloadChoice::WaypointsGpx:  // not in the menu
         case DownloadChoice::TrackGpx:
+        case DownloadChoice::RoutesGpx:
             break;
     }
     return platform::promptLine(console, text::kPromptWpt);
@@ -102,159 +110,404 @@ void showMessage(Console& console, std::string_view message, std::string_view ca
 }
 
 std::string_view messageOf(LinkStopped::Reason reason) {
-    switch (reason) {
-        case LinkStopped::Reason::aborted:
-            return text::kAborted;
-        case LinkStopped::Reason::transmissionError:
-            return text::kTransmissionError;
-        case LinkStopped::Reason::noAnswer:
-        case LinkStopped::Reason::hungUp:
-        case LinkStopped::Reason::nmeaText:
-            break;
-    }
-    return text::kNoAnswer;
+    return text::linkStopWords(reason).message;
 }
 
-std::string_view causeOf(LinkStopped::Reason reason) {
-    return reason == LinkStopped::Reason::nmeaText ? text::kGpsSendsNmea : std::string_view();
+std::string_view causeOf(LinkStopped::Reason reason) { return text::linkStopWords(reason).cause; }
+
+// A receiver's text on one row of the screen: control characters as "?",
+// at most 40 characters.
+std::string cutToRow(std::string_view text) {
+    std::string row(text.substr(0, 40));
+    for (char& c : row)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return row;
 }
 
-// The receiver answers a product request with an ACK and its product data;
-// some send a protocol array after it. Everything up to the product data is
-// passed over.
-void awaitProductData(GarminLink& link) {
-    while (link.readPacket().id != pid::kProductData) {
-    }
-    link.advanced();
-}
-
-// The count of data packets to come, from the records packet that follows
-// the ACK of the command; nothing when another packet comes in its place.
-std::optional<unsigned> awaitRecords(GarminLink& link) {
-    for (;;) {
-        const Packet& packet = link.readPacket();
-        if (packet.id == pid::kRecords && packet.size == 2) {
-            link.advanced();
-            return packet.word(0);
-        }
-        if (packet.id != pid::kAck && packet.id != pid::kProductData &&
-            packet.id != pid::kProtocolArray)
-            return std::nullopt;
-    }
-}
-
-// A D300 track point: latitude and longitude as 32-bit values, 2^31 = 180
-// degrees, of which the PLK record keeps the upper three bytes; the time in
-// seconds since 31 December 1989; the new-track flag.
-formats::PackedTrackRecord trackRecordOf(const Packet& packet) {
-    const auto& d = packet.bytes;
-    formats::PackedTrackRecord record;
-    record.latitude = {d[1], d[2], d[3]};
-    record.longitude = {d[5], d[6], d[7]};
-    record.time = {d[8], d[9], d[10], d[11]};
-    record.flag = d[12];
-    return record;
-}
-
-// A D100 waypoint: identifier (6), latitude (4), longitude (4), a 4-byte
-// field taken as the time, comment (40).
-void writeWaypoint(platform::OutputFile& out, const Packet& packet) {
-    const auto& d = packet.bytes;
-    auto text = [&](std::size_t at, std::size_t length) {
-        return std::string_view(reinterpret_cast<const char*>(d.data()) + at, length);
-    };
-    formats::PointText point = formats::formatPoint({d[7], d[8], d[9]}, {d[11], d[12], d[13]},
-                                                    {d[14], d[15], d[16], d[17]});
-    formats::writeWaypointLine(out, text(0, 6), point, text(18, 40));
-}
-
-// The little-endian 32-bit value at data offset at.
-std::uint32_t longWordAt(const Packet& packet, std::size_t at) {
-    const auto& d = packet.bytes;
-    return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
-           std::uint32_t{d[at + 3]} << 24;
-}
-
-formats::GpxPosition positionAt(const Packet& packet, std::size_t at) {
-    return formats::gpxPositionOfSemicircles(static_cast<std::int32_t>(longWordAt(packet, at)),
-                                             static_cast<std::int32_t>(longWordAt(packet, at + 4)));
-}
-
-// A D300 track point in GPX with all 32 bits of its position, which PLK
-// cuts to 24. False when the writer leaves it out (a latitude beyond a
-// pole, as a damaged record may have).
-bool writeGpxTrackPoint(formats::GpxWriter& gpx, const Packet& packet) {
-    formats::GpxFix fix;
-    fix.position = positionAt(packet, 0);
-    fix.time = formats::kReceiverEpoch + formats::UtcSeconds{longWordAt(packet, 8)};
-    return gpx.trackPoint(fix, packet.bytes[12] != 0);
-}
-
-// A D100 waypoint in GPX: its identifier, position and comment; the 4-byte
-// field after the position is no time that can be trusted, so it has none.
-bool writeGpxWaypoint(formats::GpxWriter& gpx, const Packet& packet) {
-    const auto& d = packet.bytes;
-    auto text = [&](std::size_t at, std::size_t length) {
-        return std::string_view(reinterpret_cast<const char*>(d.data()) + at, length);
-    };
-    formats::GpxFix fix;
-    fix.position = positionAt(packet, 6);
-    return gpx.waypoint(fix, text(0, 6), text(18, 40));
+bool isGpxName(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string end(name.substr(name.size() - 4));
+    for (char& c : end)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return end == ".gpx";
 }
 
 using Ending = DownloadEnding;
+namespace garmin = formats::garmin;
+
+Ending ended(Ending::Kind kind) {
+    Ending ending;
+    ending.kind = kind;
+    return ending;
+}
+
+// A target of the download: what becomes of each record as it comes.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // The receiver's types are known; no record has come.
+    virtual void begin(const Capabilities&) {}
+    virtual void waypoint(const garmin::Waypoint&, unsigned /*type*/) {}
+    virtual void routeHeader(const garmin::RouteHeader&, unsigned /*type*/) {}
+    virtual void routePoint(const garmin::Waypoint&, unsigned /*type*/) {}
+    virtual void trackHeader(const garmin::TrackHeader&, unsigned /*type*/) {}
+    // startsTrack: the first point after a track header.
+    virtual void trackPoint(const garmin::TrackPoint&, bool /*startsTrack*/) {}
+    // The transfer is whole: the last bytes and the file closed.
+    virtual void finish() = 0;
+    // Points a GPX target left out, their position beyond a pole.
+    virtual unsigned leftOut() const { return 0; }
+    // Whether a PCX5 track was made by the conversion of the received PLK
+    // file (whose dots the menu shows).
+    virtual bool converted() const { return false; }
+};
+
+// The upper three bytes of a 32-bit position, as PLK keeps them.
+std::array<std::uint8_t, 3> packedOf(std::int32_t semicircles) {
+    const auto value = static_cast<std::uint32_t>(semicircles);
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 24)};
+}
+
+// A time the PLK record and the PCX5 lines keep: 0 for none.
+std::array<std::uint8_t, 4> stampOf(std::uint32_t time) {
+    std::array<std::uint8_t, 4> bytes{};
+    formats::le::put32(bytes, 0, garmin::isTime(time) ? time : 0);
+    return bytes;
+}
+
+formats::PackedTrackRecord trackRecordOf(const garmin::TrackPoint& point, bool startsTrack) {
+    formats::PackedTrackRecord record;
+    record.latitude = packedOf(point.latitude);
+    record.longitude = packedOf(point.longitude);
+    record.time = stampOf(point.time);
+    record.flag = startsTrack ? 1 : point.newTrack;
+    return record;
+}
+
+std::optional<std::int32_t> decimetresOf(float metres) {
+    if (!garmin::isKnown(metres) || std::fabs(metres) > 1.0e8f) return std::nullopt;
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(metres) * 10.0));
+}
+
+formats::GpxFix fixOf(std::int32_t latitude, std::int32_t longitude, float altitude,
+                      std::uint32_t time) {
+    formats::GpxFix fix;
+    fix.position = formats::gpxPositionOfSemicircles(latitude, longitude);
+    fix.elevation = decimetresOf(altitude);
+    if (garmin::isTime(time)) fix.time = formats::kReceiverEpoch + formats::UtcSeconds{time};
+    return fix;
+}
+
+// The waypoint's time where its type has one (D110); a D100's 4 bytes
+// after the position are no time that can be trusted.
+std::uint32_t waypointTimeOf(const garmin::Waypoint& w, unsigned type) {
+    return type == 110 ? w.time : garmin::kNoTime;
+}
+
+// The PLK file of a track: the records, then the end marker.
+class PlkSink : public RecordSink {
+public:
+    explicit PlkSink(platform::OutputFile& out) : out_(out) {}
+    void trackPoint(const garmin::TrackPoint& point, bool startsTrack) override {
+        formats::writePlkRecord(out_, trackRecordOf(point, startsTrack));
+    }
+    void finish() override {
+        formats::writePlkEndMarker(out_);
+        out_.close();
+    }
+
+private:
+    platform::OutputFile& out_;
+};
+
+// The PCX5 waypoint file: the headers, then one line a waypoint, its
+// identifier fitted to six characters where the receiver's is longer.
+class Pcx5WaypointSink : public RecordSink {
+public:
+    Pcx5WaypointSink(platform::OutputFile& out, DownloadReport& report)
+        : out_(out), names_([&report](const std::string& text) { report.notice(text); }) {}
+    void waypoint(const garmin::Waypoint& w, unsigned type) override {
+        writeHeaders();
+        formats::PointText point =
+            formats::formatPoint(packedOf(w.latitude), packedOf(w.longitude),
+                                 type == 110 ? stampOf(w.time) : stampOf(w.unused));
+        if (garmin::fixedIdentifierLength(type)) {
+            formats::writeWaypointLine(out_, w.identifier, point, w.comment);
+            return;
+        }
+        std::string identifier = names_.identifier(w.identifier);
+        std::string comment = w.comment.substr(0, formats::kCommentLength);
+        comment.resize(formats::kCommentLength, ' ');
+        if (garmin::hasAltitude(type))
+            formats::writeWaypointLine(out_, identifier, point, comment,
+                                       formats::pcx5AltitudeText(decimetresOf(w.altitude)));
+        else
+            formats::writeWaypointLine(out_, identifier, point, comment);
+    }
+    // An empty receiver gives a file of the headers alone.
+    void finish() override {
+        writeHeaders();
+        out_.close();
+    }
+
+private:
+    void writeHeaders() {
+        if (headerWritten_) return;
+        formats::writePcx5Header(out_);
+        formats::writeWaypointHeader(out_);
+        headerWritten_ = true;
+    }
+
+    platform::OutputFile& out_;
+    formats::WaypointNames names_;
+    bool headerWritten_ = false;
+};
+
+// A track's name in a PCX5 file: in the characters the PCX5 files of this
+// program hold, as a comment is fitted (formats/receiver_names.h), without
+// the blanks that pad it.
+std::string pcx5NameOf(std::string_view name) {
+    std::string fitted = formats::fittedComment(name, name.size());
+    fitted.erase(fitted.find_last_not_of(' ') + 1);
+    return fitted;
+}
+
+// A PCX5 track. The old receivers' D300 points without headers go into a
+// PLK file and are converted from it, as they always were; the later ones'
+// are written here, each track under a line with its name and each point
+// with its altitude where its type has one.
+class Pcx5TrackSink : public RecordSink {
+public:
+    Pcx5TrackSink(platform::OutputFile& received, platform::OutputFile& target,
+                  std::string receivedName, const TrackConversion& convertTrack)
+        : plk_(received),
+          target_(target),
+          receivedName_(std::move(receivedName)),
+          convertTrack_(convertTrack) {}
+    void begin(const Capabilities& c) override {
+        direct_ = c.trackProtocol != 300u || c.trackPointType != 300u;
+        if (direct_) {
+            formats::writePcx5Header(target_);
+        }
+    }
+    void trackHeader(const garmin::TrackHeader& header, unsigned type) override {
+        pendingName_ = type == 311 ? std::to_string(header.index) : header.identifier;
+        headerPending_ = true;
+    }
+    void trackPoint(const garmin::TrackPoint& point, bool startsTrack) override {
+        if (!direct_) {
+            plk_.trackPoint(point, startsTrack);
+            return;
+        }
+        if (headerPending_ || !anyPoint_ || point.newTrack == 1) {
+            if (headerPending_) formats::writeTrackNameLine(target_, pcx5NameOf(pendingName_));
+            formats::writeTrackHeader(target_);
+            headerPending_ = false;
+        }
+        anyPoint_ = true;
+        const formats::PointText& text = formatter_.format(
+            packedOf(point.latitude), packedOf(point.longitude), stampOf(point.time));
+        formats::writeTrackLine(target_, text,
+                                formats::pcx5AltitudeText(decimetresOf(point.altitude)));
+    }
+    void finish() override {
+        if (!direct_) {
+            plk_.finish();
+            convertTrack_(receivedName_, target_);
+            return;
+        }
+        if (!anyPoint_) formats::writeTrackHeader(target_);
+        target_.close();
+    }
+    bool converted() const override { return !direct_; }
+
+private:
+    PlkSink plk_;
+    platform::OutputFile& target_;
+    std::string receivedName_;
+    const TrackConversion& convertTrack_;
+    formats::PointFormatter formatter_;
+    bool direct_ = false;
+    bool anyPoint_ = false;
+    bool headerPending_ = false;
+    std::string pendingName_;
+};
+
+// GPX of what the types carry: names, comments, altitudes, times; a <trk>
+// a track header, a <rte> a route header.
+class GpxSink : public RecordSink {
+public:
+    explicit GpxSink(platform::OutputFile& out) : out_(out), gpx_(out) {}
+    void waypoint(const garmin::Waypoint& w, unsigned type) override {
+        count(gpx_.waypoint(fixOf(w.latitude, w.longitude, w.altitude, waypointTimeOf(w, type)),
+                            w.identifier, w.comment));
+    }
+    void routeHeader(const garmin::RouteHeader& header, unsigned type) override {
+        if (type == 202)
+            gpx_.route(header.identifier, std::nullopt);
+        else
+            gpx_.route(header.comment, header.number);
+    }
+    void routePoint(const garmin::Waypoint& w, unsigned type) override {
+        count(gpx_.routePoint(fixOf(w.latitude, w.longitude, w.altitude, waypointTimeOf(w, type)),
+                              w.identifier, w.comment));
+    }
+    void trackHeader(const garmin::TrackHeader& header, unsigned type) override {
+        gpx_.track(type == 311 ? std::to_string(header.index) : header.identifier);
+    }
+    void trackPoint(const garmin::TrackPoint& point, bool startsTrack) override {
+        count(gpx_.trackPoint(fixOf(point.latitude, point.longitude, point.altitude, point.time),
+                              startsTrack || point.newTrack != 0));
+    }
+    void finish() override {
+        gpx_.finish();
+        out_.close();
+    }
+    unsigned leftOut() const override { return leftOut_; }
+
+private:
+    void count(bool written) {
+        if (!written) ++leftOut_;
+    }
+    platform::OutputFile& out_;
+    formats::GpxWriter gpx_;
+    unsigned leftOut_ = 0;
+};
+
+// What one kind of transfer takes from the capabilities.
+enum class Transfer { waypoints, routes, track };
+
+Transfer transferOf(DownloadChoice choice) {
+    if (choice == DownloadChoice::RoutesGpx) return Transfer::routes;
+    return isTrack(choice) ? Transfer::track : Transfer::waypoints;
+}
+
+// Why a receiver cannot give the transfer: what it lacks and, for a unit
+// that gives realtime positions only, what it offers instead; nothing
+// when it can.
+std::optional<std::pair<std::string, std::string>> notOffered(const Capabilities& c,
+                                                              Transfer transfer) {
+    using Why = std::pair<std::string, std::string>;
+    if (c.linkProtocol != 1)
+        return Why{"GPS link protocol L00" + std::to_string(c.linkProtocol) + " is not known here",
+                   {}};
+    auto lacking = [&](std::string_view what) {
+        return Why{"GPS offers no " + std::string(what) + " protocol", realtimeOnlyText(c)};
+    };
+    auto unknownType = [](unsigned type) {
+        return Why{"GPS data type D" + std::to_string(type) + " is not known here", {}};
+    };
+    switch (transfer) {
+        case Transfer::waypoints:
+            if (!c.waypointType) return lacking("waypoint");
+            if (!garmin::isWaypointType(*c.waypointType)) return unknownType(*c.waypointType);
+            break;
+        case Transfer::routes:
+            if (!c.routeProtocol) return lacking("route");
+            if (!garmin::isRouteHeaderType(*c.routeHeaderType))
+                return unknownType(*c.routeHeaderType);
+            if (!garmin::isWaypointType(*c.routePointType)) return unknownType(*c.routePointType);
+            if (c.routeLinkType && !garmin::isRouteLinkType(*c.routeLinkType))
+                return unknownType(*c.routeLinkType);
+            break;
+        case Transfer::track:
+            if (!c.trackProtocol) return lacking("track log");
+            if (!garmin::isTrackPointType(*c.trackPointType)) return unknownType(*c.trackPointType);
+            if (c.trackHeaderType && !garmin::isTrackHeaderType(*c.trackHeaderType))
+                return unknownType(*c.trackHeaderType);
+            break;
+    }
+    return std::nullopt;
+}
 
 class Download {
 public:
     Download(platform::Devices& devices, DownloadChoice choice,
-             std::unique_ptr<platform::SerialPort> port, platform::OutputFile& out,
-             formats::GpxWriter* gpx, DownloadReport& report)
+             std::unique_ptr<platform::SerialPort> port, RecordSink& sink, DownloadReport& report)
         : report_(report),
           choice_(choice),
+          transfer_(transferOf(choice)),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
           link_(*port_, devices.console, devices.clock),
-          out_(out),
-          gpx_(gpx) {}
+          sink_(sink) {}
 
     // Runs the exchange to the ACK of the transfer complete packet and
-    // closes the port. A refused record count or data of a size this
-    // program does not know ends it earlier; the port then closes with this
-    // object.
+    // closes the port. A refused record count, a record that does not fit
+    // its type or a receiver without the transfer ends it earlier; the port
+    // then closes with this object.
     Ending run() {
         link_.send(withLineEnd(packets_.productRequest));
-        awaitProductData(link_);
-        link_.send(packets_.ackProductThenRequest);
-        awaitProductData(link_);
-        link_.send(packets_.ackProductThenCommand);
-        std::optional<unsigned> expected = awaitRecords(link_);
-        if (!expected || *expected == 0) return {Ending::Kind::refusedCount};
+        garmin::ProductData product = awaitProductData();
+        std::optional<Capabilities> table = capabilitiesOfTable(product);
+        Capabilities capabilities;
+        Bytes command;
+        if (table) {
+            // The receivers without a protocol array are asked as they
+            // always were: a second product request, then the command.
+            capabilities = *table;
+            link_.send(packets_.ackProductThenRequest);
+            awaitProductData();
+            command = packets_.ackProductThenCommand;
+        } else {
+            // The array follows the ACK of the product data.
+            link_.send(acknowledgement(pid::kProductData));
+            capabilities = capabilitiesOfArray(product, awaitProtocolArray());
+            command = acknowledgement(pid::kProtocolArray);
+            Bytes transfer = encodeFrame(pid::kCommand, commandData());
+            command.insert(command.end(), transfer.begin(), transfer.end());
+        }
+        if (std::optional<std::string> refused = report_.identified(capabilities)) {
+            Ending ending = ended(Ending::Kind::notOffered);
+            ending.text = *refused;
+            return ending;
+        }
+        if (auto why = notOffered(capabilities, transfer_)) {
+            Ending ending = ended(Ending::Kind::notOffered);
+            ending.text = why->first;
+            ending.detail = why->second;
+            return ending;
+        }
+        capabilities_ = capabilities;
+        sink_.begin(capabilities_);
+        link_.send(command);
+        std::optional<unsigned> expected = awaitRecords();
+        if (!expected) return ended(Ending::Kind::refusedCount);
         expectedRecords_ = *expected;
         link_.send(packets_.ackRecords);
         for (;;) {
             const Packet& packet = link_.readPacket();
             if (packet.id == pid::kTransferComplete) break;
-            if (packet.id != dataId()) {
+            std::optional<unsigned> type = typeOf(packet.id);
+            if (!type) {
                 // Not the transfer's: acknowledged, so that the receiver
                 // goes on, and neither counted nor stored.
                 link_.send(acknowledgement(packet.id));
                 continue;
             }
-            // Later receivers send longer records (a track point with its
-            // altitude and depth): none of them could be stored, and an
-            // empty file must not pass for their download.
-            if (packet.size != dataSize())
-                return {Ending::Kind::unknownData, {}, packet.id, packet.size};
+            // A record that does not fit its type (the longer records of a
+            // receiver taken for an older one, a string without its end):
+            // an empty or partial file must not pass for its download.
+            if (!store(packet, *type)) {
+                Ending ending = ended(Ending::Kind::unknownData);
+                ending.packetId = packet.id;
+                ending.dataSize = packet.size;
+                ending.dataType = *type;
+                return ending;
+            }
             link_.advanced();
             ++recordCounter_;
             report_.progress(recordCounter_, expectedRecords_);
-            store(packet);
-            link_.send(packets_.ackData);
+            link_.send(acknowledgement(packet.id));
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
+        // Records announced that never came: the file would pass for all
+        // the receiver holds.
+        if (recordCounter_ < expectedRecords_) return ended(Ending::Kind::shortCount);
         Ending ending;
-        ending.leftOut = leftOut_;
+        ending.empty = recordCounter_ == 0;
         return ending;
     }
 
@@ -264,69 +517,186 @@ private:
         return bytes;
     }
 
-    std::uint8_t dataId() const { return isTrack(choice_) ? pid::kTrackPoint : pid::kWaypoint; }
-    std::uint8_t dataSize() const { return isTrack(choice_) ? kTrackPointSize : kWaypointSize; }
-
-    // A data packet of the choice's kind and size: a PLK record, a
-    // waypoint line after the headers, or a GPX point.
-    void store(const Packet& packet) {
-        if (gpx_ != nullptr) {
-            bool written = isTrack(choice_) ? writeGpxTrackPoint(*gpx_, packet)
-                                            : writeGpxWaypoint(*gpx_, packet);
-            if (!written) ++leftOut_;
-            return;
-        }
-        if (isTrack(choice_)) {
-            formats::writePlkRecord(out_, trackRecordOf(packet));
-            return;
-        }
-        if (!headerWritten_) {
-            formats::writePcx5Header(out_);
-            formats::writeWaypointHeader(out_);
-            headerWritten_ = true;
-        }
-        writeWaypoint(out_, packet);
+    Bytes commandData() const {
+        Bytes data;
+        const unsigned command = transfer_ == Transfer::routes  ? kTransferRoutes
+                                 : transfer_ == Transfer::track ? kTransferTrack
+                                                                : kTransferWaypoints;
+        formats::le::append16(data, static_cast<std::uint16_t>(command));
+        return data;
     }
+
+    // Every packet but an ACK is acknowledged: a receiver waits for it.
+    void passOver(const Packet& packet) {
+        if (packet.id != pid::kAck) link_.send(acknowledgement(packet.id));
+    }
+
+    // The answer to a product request: its ACK, maybe extended product
+    // data (248) first, then the product data.
+    garmin::ProductData awaitProductData() {
+        for (;;) {
+            const Packet& packet = link_.readPacket();
+            if (packet.id == pid::kProductData) {
+                if (std::optional<garmin::ProductData> product =
+                        garmin::decodeProductData(packet.data())) {
+                    link_.advanced();
+                    return *product;
+                }
+            }
+            if (packet.id != pid::kProductData) passOver(packet);
+        }
+    }
+
+    // The protocol array, within the link's limit: a receiver not in the
+    // table of those without one must send it.
+    Bytes awaitProtocolArray() {
+        for (;;) {
+            const Packet& packet = link_.readPacket();
+            if (packet.id == pid::kProtocolArray) {
+                link_.advanced();
+                return Bytes(packet.data().begin(), packet.data().end());
+            }
+            passOver(packet);
+        }
+    }
+
+    // The count of data packets to come, from the records packet that
+    // follows the ACK of the command; nothing when another packet comes in
+    // its place.
+    std::optional<unsigned> awaitRecords() {
+        for (;;) {
+            const Packet& packet = link_.readPacket();
+            if (packet.id == pid::kRecords && packet.size == 2) {
+                link_.advanced();
+                return formats::le::u16(packet.data());
+            }
+            if (packet.id == pid::kAck) continue;
+            if (packet.id != pid::kProductData && packet.id != pid::kProtocolArray &&
+                packet.id != pid::kExtendedProductData)
+                return std::nullopt;
+        }
+    }
+
+    // The data type of a packet of this transfer; nothing for another.
+    std::optional<unsigned> typeOf(std::uint8_t id) const {
+        const Capabilities& c = capabilities_;
+        switch (transfer_) {
+            case Transfer::waypoints:
+                if (id == pid::kWaypoint) return c.waypointType;
+                break;
+            case Transfer::routes:
+                if (id == pid::kRouteHeader) return c.routeHeaderType;
+                if (id == pid::kRouteWaypoint) return c.routePointType;
+                if (id == pid::kRouteLink && c.routeLinkType) return c.routeLinkType;
+                break;
+            case Transfer::track:
+                if (id == pid::kTrackPoint) return c.trackPointType;
+                if (id == pid::kTrackHeader && c.trackHeaderType) return c.trackHeaderType;
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // Decodes the record by its type and hands it to the target; false when
+    // it does not fit the type.
+    bool store(const Packet& packet, unsigned type) {
+        switch (packet.id) {
+            case pid::kWaypoint:
+            case pid::kRouteWaypoint: {
+                std::optional<garmin::Waypoint> w = garmin::decodeWaypoint(type, packet.data());
+                if (!w) return false;
+                if (packet.id == pid::kWaypoint)
+                    sink_.waypoint(*w, type);
+                else if (routeOpen_)
+                    sink_.routePoint(*w, type);
+                return true;
+            }
+            case pid::kRouteHeader: {
+                std::optional<garmin::RouteHeader> h =
+                    garmin::decodeRouteHeader(type, packet.data());
+                if (!h) return false;
+                sink_.routeHeader(*h, type);
+                routeOpen_ = true;
+                return true;
+            }
+            case pid::kRouteLink:
+                return garmin::decodeRouteLink(type, packet.data()).has_value();
+            case pid::kTrackHeader: {
+                std::optional<garmin::TrackHeader> h =
+                    garmin::decodeTrackHeader(type, packet.data());
+                if (!h) return false;
+                sink_.trackHeader(*h, type);
+                trackStarts_ = true;
+                return true;
+            }
+            case pid::kTrackPoint: {
+                std::optional<garmin::TrackPoint> p = garmin::decodeTrackPoint(type, packet.data());
+                if (!p) return false;
+                sink_.trackPoint(*p, trackStarts_);
+                trackStarts_ = false;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static constexpr unsigned kTransferRoutes = 4;
+    static constexpr unsigned kTransferTrack = 6;
+    static constexpr unsigned kTransferWaypoints = 7;
 
     DownloadReport& report_;
     DownloadChoice choice_;
+    Transfer transfer_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;
     GarminLink link_;
-    platform::OutputFile& out_;
-    formats::GpxWriter* gpx_;
-    unsigned leftOut_ = 0;
+    RecordSink& sink_;
+    Capabilities capabilities_;
     unsigned expectedRecords_ = 0;
     unsigned recordCounter_ = 0;
-    bool headerWritten_ = false;
+    bool routeOpen_ = false;
+    bool trackStarts_ = false;
 };
 
-// Runs the exchange into fileName and puts the file in place once it is
+// Runs the exchange into the sink and puts the file in place once it is
 // whole. Every other way out drops the file before this returns: an old
 // file of that name stays as it was, and no file is open or left behind
 // while the message is up. A refused count is no exception; an
 // empty file in place of the user's would lose it for nothing.
-Ending receive(platform::Devices& devices, DownloadChoice choice,
-               std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
-               platform::WriteMode mode, DownloadReport& report) {
-    platform::OutputFile out(fileName, mode);
-    std::optional<formats::GpxWriter> gpx;
-    if (isGpx(choice)) gpx.emplace(out);
+Ending runInto(platform::Devices& devices, DownloadChoice choice,
+               std::unique_ptr<platform::SerialPort> port, RecordSink& sink,
+               DownloadReport& report) {
     report.started();
-    Download download(devices, choice, std::move(port), out, gpx ? &*gpx : nullptr, report);
+    Download download(devices, choice, std::move(port), sink, report);
     Ending ending;
     try {
         ending = download.run();
         if (ending.kind != Ending::Kind::whole) return ending;
     } catch (const LinkStopped& stop) {
-        return {Ending::Kind::stopped, stop.reason};
+        Ending stopped = ended(Ending::Kind::stopped);
+        stopped.reason = stop.reason;
+        return stopped;
     }
-    if (gpx)
-        gpx->finish();
-    else if (isTrack(choice))
-        formats::writePlkEndMarker(out);
-    out.close();
+    sink.finish();
+    ending.leftOut = sink.leftOut();
+    ending.converted = sink.converted();
     return ending;
+}
+
+Ending receive(platform::Devices& devices, DownloadChoice choice,
+               std::unique_ptr<platform::SerialPort> port, const std::string& fileName,
+               DownloadReport& report) {
+    platform::OutputFile out(fileName);
+    if (isGpx(choice)) {
+        GpxSink sink(out);
+        return runInto(devices, choice, std::move(port), sink, report);
+    }
+    if (isTrack(choice)) {
+        PlkSink sink(out);
+        return runInto(devices, choice, std::move(port), sink, report);
+    }
+    Pcx5WaypointSink sink(out, report);
+    return runInto(devices, choice, std::move(port), sink, report);
 }
 
 // The menu's header and percentage.
@@ -341,6 +711,12 @@ public:
     }
     void progress(unsigned received, unsigned expected) override {
         showProgress(console_, received, expected);
+    }
+    // Under the percentage, where nothing else is written; the cursor
+    // stays where it was, for the messages that follow it.
+    std::optional<std::string> identified(const Capabilities& capabilities) override {
+        console_.writeAt(text::kProductRow, cutToRow(capabilities.description));
+        return std::nullopt;
     }
 
 private:
@@ -360,18 +736,39 @@ DownloadEnding downloadToFile(platform::Devices& devices,
                               const TrackConversion& convertTrack) {
     platform::refuseTheOpenPort(*port, target);
     if (choice != DownloadChoice::TrackPcx5)
-        return receive(devices, choice, std::move(port), target,
-                       platform::WriteMode::replaceWhenComplete, report);
+        return receive(devices, choice, std::move(port), target, report);
     // The target is opened before the first request, as the other choices'
     // are, so that a name that cannot be written is told before the
-    // transfer, not after it. The track is received into a PLK file of its
-    // own beside it, where there is room for the target too, and converted.
+    // transfer, not after it. An old receiver's track is received into a
+    // PLK file of its own beside it, where there is room for the target
+    // too, and converted.
     platform::OutputFile track(target);
     platform::TemporaryFile received(target);
-    Ending ending = receive(devices, choice, std::move(port), received.name(),
-                            platform::WriteMode::direct, report);
-    if (ending.kind == Ending::Kind::whole) convertTrack(received.name(), track);
-    return ending;
+    platform::OutputFile plk(received.name(), platform::WriteMode::direct);
+    Pcx5TrackSink sink(plk, track, received.name(), convertTrack);
+    return runInto(devices, choice, std::move(port), sink, report);
+}
+
+std::string endingCauseText(const DownloadEnding& ending, DownloadChoice choice) {
+    switch (ending.kind) {
+        case DownloadEnding::Kind::unknownData:
+            // The old receivers' types: a later model taken for one of them.
+            if (ending.dataType == 100 || ending.dataType == 300)
+                return text::unknownDataText(ending.dataSize);
+            return text::notOfTypeText(ending.dataSize, ending.dataType);
+        case DownloadEnding::Kind::stopped:
+            return std::string(causeOf(ending.reason));
+        case DownloadEnding::Kind::whole:
+            if (!ending.empty) break;
+            if (choice == DownloadChoice::RoutesGpx) return std::string(text::kNoRoutes);
+            return std::string(isTrack(choice) ? text::kNoTrackPoints : text::kNoWaypoints);
+            break;
+        case DownloadEnding::Kind::refusedCount:
+        case DownloadEnding::Kind::shortCount:
+        case DownloadEnding::Kind::notOffered:
+            break;
+    }
+    return {};
 }
 
 void downloadFromGps(platform::Devices& devices, const formats::Settings& settings,
@@ -386,6 +783,10 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     if (!port) return;
 
     std::string target = askTarget(console, *choice);
+    // A name ending in .gpx takes GPX of the same data, as on the command
+    // line.
+    if (isGpxName(target))
+        choice = isTrack(*choice) ? DownloadChoice::TrackGpx : DownloadChoice::WaypointsGpx;
     // A rate the setting does not name is the usual one, as the setup menu
     // offers none.
     try {
@@ -408,8 +809,13 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
             platform::waitForAnyKey(console);
             return;
+        case Ending::Kind::shortCount:
         case Ending::Kind::unknownData:
-            showMessage(console, text::kImproperRecords, text::unknownDataText(ending.dataSize));
+            showMessage(console, text::kImproperRecords, endingCauseText(ending, *choice));
+            return;
+        case Ending::Kind::notOffered:
+            showMessage(console, cutToRow(ending.text),
+                        ending.detail.empty() ? std::string() : "(" + ending.detail + ")");
             return;
         case Ending::Kind::stopped:
             showMessage(console, messageOf(ending.reason),
@@ -418,7 +824,7 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         case Ending::Kind::whole:
             break;
     }
-    if (*choice == DownloadChoice::TrackPcx5) {
+    if (ending.converted) {
         // Under the conversion's row of dots.
         console.beep();
         for (int i = 0; i < 3; ++i) console.writeLine();
@@ -426,7 +832,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         platform::waitForAnyKey(console);
         return;
     }
-    showMessage(console, text::kDownloadComplete, rateCause);
+    showMessage(console, text::kDownloadComplete,
+                rate.lost ? std::string(rateCause) : endingCauseText(ending, *choice));
 }
 
 }  // namespace plotkeep::gps

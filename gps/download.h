@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/settings_file.h"
+#include "gps/capabilities.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/devices.h"
@@ -39,22 +41,49 @@ public:
     // A data packet came: received so far of the expected count, which a
     // receiver may announce too low.
     virtual void progress(unsigned received, unsigned expected) = 0;
+    // The receiver has said what it is and which types it speaks. A text
+    // ends the download there, before the transfer: why this receiver is
+    // not the one meant.
+    virtual std::optional<std::string> identified(const Capabilities&) { return std::nullopt; }
+    // A change made to fit a target (a name cut to six characters).
+    virtual void notice(const std::string&) {}
 };
 
 // How an exchange ended: with its file whole and in place, or cut short
 // (the file then dropped, an old one of its name kept).
 struct DownloadEnding {
-    enum class Kind { whole, refusedCount, unknownData, stopped };
+    enum class Kind {
+        whole,
+        refusedCount,  // no records packet where it was due
+        shortCount,    // fewer records came than were announced
+        unknownData,   // a record that does not fit its type
+        notOffered,    // the receiver has no such transfer, or types not known here
+        stopped,
+    };
     Kind kind = Kind::whole;
     LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;  // for stopped
-    // For unknownData: the data packet of a size this program does not know
-    // (the records of a later receiver), none of which could be stored.
+    // For unknownData: the data packet that does not fit its type (the
+    // records of a later receiver taken for an old one), its data type.
     std::uint8_t packetId = 0;
     std::uint8_t dataSize = 0;
+    unsigned dataType = 0;
+    // For notOffered: what the receiver lacks ("GPS offers no track log
+    // protocol") and what it offers instead ("A800 realtime position
+    // only"), or nothing.
+    std::string text;
+    std::string detail;
     // For whole: the points a GPX target left out, their position beyond a
     // pole or beyond 180 degrees.
     unsigned leftOut = 0;
+    // The receiver held no records of the kind.
+    bool empty = false;
+    // A PCX5 track made by the conversion of a received PLK file.
+    bool converted = false;
 };
+
+// The closing message's cause: "GPS data of 21 bytes: model not known",
+// "GPS holds no track points", ...; empty when there is none.
+std::string endingCauseText(const DownloadEnding& ending, DownloadChoice choice);
 
 // The download as a job, the menu's and the command line's: the receiver's
 // data for choice over port into target. A PCX5 track is received into a

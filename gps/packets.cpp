@@ -8,6 +8,7 @@ namespace plotkeep::gps {
 namespace {
 
 // Transfer commands of the command packet (id 10).
+constexpr std::uint8_t kTransferRoutes = 4;
 constexpr std::uint8_t kTransferTrack = 6;
 constexpr std::uint8_t kTransferWaypoints = 7;
 
@@ -33,7 +34,10 @@ Bytes negativeAcknowledgement(std::uint8_t id) {
 
 PreparedPackets preparePackets(DownloadChoice choice) {
     std::array<std::uint8_t, 1> request{kProductRequestData};
-    std::array<std::uint8_t, 2> command{isTrack(choice) ? kTransferTrack : kTransferWaypoints, 0};
+    const std::uint8_t transfer = choice == DownloadChoice::RoutesGpx ? kTransferRoutes
+                                  : isTrack(choice)                   ? kTransferTrack
+                                                                      : kTransferWaypoints;
+    std::array<std::uint8_t, 2> command{transfer, 0};
     PreparedPackets packets;
     packets.productRequest = encodeFrame(pid::kProductRequest, request);
     packets.ackProductThenRequest =

@@ -17,6 +17,9 @@ inline constexpr std::uint8_t kRouteHeader = 29;
 inline constexpr std::uint8_t kRouteWaypoint = 30;
 inline constexpr std::uint8_t kTrackPoint = 34;
 inline constexpr std::uint8_t kWaypoint = 35;
+inline constexpr std::uint8_t kRouteLink = 98;
+inline constexpr std::uint8_t kTrackHeader = 99;
+inline constexpr std::uint8_t kExtendedProductData = 248;
 inline constexpr std::uint8_t kProtocolArray = 253;
 inline constexpr std::uint8_t kProductRequest = 254;
 inline constexpr std::uint8_t kProductData = 255;
@@ -27,14 +30,17 @@ inline constexpr std::uint8_t kProductData = 255;
 inline constexpr std::uint8_t kTrackPointSize = 13;
 inline constexpr std::uint8_t kWaypointSize = 58;
 
-// The menu offers the first three; the command line the GPX ones too.
-enum class DownloadChoice { Waypoints, TrackPlk, TrackPcx5, WaypointsGpx, TrackGpx };
+// The menu offers the first three (and GPX for a name ending in .gpx);
+// the command line the GPX ones and the routes too.
+enum class DownloadChoice { Waypoints, TrackPlk, TrackPcx5, WaypointsGpx, TrackGpx, RoutesGpx };
 
 inline bool isTrack(DownloadChoice choice) {
-    return choice != DownloadChoice::Waypoints && choice != DownloadChoice::WaypointsGpx;
+    return choice == DownloadChoice::TrackPlk || choice == DownloadChoice::TrackPcx5 ||
+           choice == DownloadChoice::TrackGpx;
 }
 inline bool isGpx(DownloadChoice choice) {
-    return choice == DownloadChoice::WaypointsGpx || choice == DownloadChoice::TrackGpx;
+    return choice == DownloadChoice::WaypointsGpx || choice == DownloadChoice::TrackGpx ||
+           choice == DownloadChoice::RoutesGpx;
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -43,7 +49,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct PreparedPackets {
     Bytes productRequest;         // 10 FE 01 20 E1 10 03
     Bytes ackProductThenRequest;  // ACK of 255, then productRequest
-    Bytes ackProductThenCommand;  // ACK of 255, then command 6 (track) or 7
+    Bytes ackProductThenCommand;  // ACK of 255, then command 6 (track), 7 or 4 (routes)
     Bytes ackRecords;             // 10 06 02 1B 00 DD 10 03
     Bytes ackData;                // ACK of 34 (track) or 35 (waypoints)
     Bytes ackTransferComplete;    // 10 06 02 0C 00 EC 10 03

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "gps/garmin_link.h"
+
 namespace plotkeep::gps::text {
 
 // Download menu, by row.
@@ -25,6 +27,8 @@ inline constexpr std::string_view kWaypointsHeader = "Download WAYPOINTS to <";
 inline constexpr std::string_view kHeaderEnd = ">";
 
 inline constexpr int kProgressRow = 6;
+// The receiver's product description, under the percentage.
+inline constexpr int kProductRow = 7;
 inline constexpr std::string_view kPercentComplete = "% complete...";
 
 // Closing messages.
@@ -39,9 +43,46 @@ inline constexpr std::string_view kTransmissionError = "Transmission error !";
 // At most 40 characters each: they fit one row.
 inline constexpr int kCauseRow = 11;
 inline constexpr std::string_view kGpsSendsNmea = "GPS sends NMEA: set it to GRMN/GRMN";
+// The words for a link that stopped, the one set both faces use: the
+// menu's closing message, the command line's line (whose "aborted" each
+// command words as its own: "download aborted") and the cause under the
+// message, where one is known.
+struct LinkStopWords {
+    std::string_view message;
+    std::string_view line;
+    std::string_view cause;
+};
+inline LinkStopWords linkStopWords(LinkStopped::Reason reason) {
+    using Reason = LinkStopped::Reason;
+    switch (reason) {
+        case Reason::aborted:
+            return {kAborted, "aborted", {}};
+        case Reason::transmissionError:
+            return {kTransmissionError, "transmission error: damaged packets again and again", {}};
+        case Reason::hungUp:
+            return {kNoAnswer, "the serial line has hung up", {}};
+        case Reason::nmeaText:
+            return {kNoAnswer, "no answer from GPS", kGpsSendsNmea};
+        case Reason::noAnswer:
+            break;
+    }
+    return {kNoAnswer, "no answer from GPS", {}};
+}
+
 // "GPS data of 21 bytes: model not known": records of a later receiver.
 inline std::string unknownDataText(std::size_t dataSize) {
     return "GPS data of " + std::to_string(dataSize) + " bytes: model not known";
 }
+
+// "GPS data of 21 bytes: not a D302 record": a record that does not fit the
+// type the receiver named.
+inline std::string notOfTypeText(std::size_t dataSize, unsigned type) {
+    return "GPS data of " + std::to_string(dataSize) + " bytes: not a D" + std::to_string(type) +
+           " record";
+}
+// A whole download of nothing.
+inline constexpr std::string_view kNoTrackPoints = "GPS holds no track points";
+inline constexpr std::string_view kNoWaypoints = "GPS holds no waypoints";
+inline constexpr std::string_view kNoRoutes = "GPS holds no routes";
 
 }  // namespace plotkeep::gps::text

@@ -2,36 +2,28 @@
 
 #include <cmath>
 
+#include "formats/garmin_records.h"
+#include "formats/little_endian.h"
+
 namespace plotkeep::gps {
 namespace {
 
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+namespace garmin = formats::garmin;
 
-void put32(Bytes& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+// The data types of the receivers uploads are for (products 13 and 41).
+constexpr unsigned kWaypointType = 100;
+constexpr unsigned kShortHeaderType = 200;
+constexpr unsigned kLongHeaderType = 201;
+constexpr unsigned kTrackPointType = 300;
 
-void putText(Bytes& out, std::string_view text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        out.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '));
+garmin::Waypoint garminWaypointOf(const UploadWaypoint& waypoint) {
+    garmin::Waypoint w;
+    w.identifier = waypoint.identifier;
+    w.latitude = waypoint.latitude;
+    w.longitude = waypoint.longitude;
+    w.comment = waypoint.comment;
+    return w;
 }
-
-std::uint32_t get32(std::span<const std::uint8_t> data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data[at + 2]) << 16 |
-           static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
-
-std::string textOf(std::span<const std::uint8_t> data, std::size_t at, std::size_t length) {
-    return std::string(reinterpret_cast<const char*>(data.data()) + at, length);
-}
-
-constexpr std::size_t kWaypointDataSize = 58;
-constexpr std::size_t kShortHeaderSize = 1;
-constexpr std::size_t kLongHeaderSize = 1 + kRouteCommentLength;
 
 }  // namespace
 
@@ -53,53 +45,45 @@ std::int32_t semicirclesOf(double degrees) {
 }
 
 Bytes waypointData(const UploadWaypoint& waypoint) {
-    Bytes data;
-    data.reserve(kWaypointDataSize);
-    putText(data, waypoint.identifier, kIdentifierLength);
-    put32(data, static_cast<std::uint32_t>(waypoint.latitude));
-    put32(data, static_cast<std::uint32_t>(waypoint.longitude));
-    put32(data, 0);
-    putText(data, waypoint.comment, kCommentLength);
-    return data;
+    return garmin::encodeWaypoint(kWaypointType, garminWaypointOf(waypoint));
 }
 
 Bytes routeHeaderData(const UploadRoute& route, RouteHeaderForm form) {
-    Bytes data{route.number};
-    if (form == RouteHeaderForm::numberAndComment)
-        putText(data, route.comment, kRouteCommentLength);
-    return data;
+    garmin::RouteHeader header;
+    header.number = route.number;
+    header.comment = route.comment;
+    return garmin::encodeRouteHeader(
+        form == RouteHeaderForm::numberAndComment ? kLongHeaderType : kShortHeaderType, header);
 }
 
 Bytes trackPointData(const UploadTrackPoint& point) {
-    Bytes data;
-    put32(data, static_cast<std::uint32_t>(point.latitude));
-    put32(data, static_cast<std::uint32_t>(point.longitude));
-    put32(data, point.time);
-    data.push_back(point.newTrack);
-    return data;
+    garmin::TrackPoint p;
+    p.latitude = point.latitude;
+    p.longitude = point.longitude;
+    p.time = point.time;
+    p.newTrack = point.newTrack;
+    return garmin::encodeTrackPoint(kTrackPointType, p);
 }
 
 Bytes recordsData(unsigned count) {
     Bytes data;
-    put16(data, count);
+    formats::le::append16(data, static_cast<std::uint16_t>(count));
     return data;
 }
 
 Bytes commandData(unsigned command) { return recordsData(command); }
 
 std::optional<UploadWaypoint> waypointOf(std::span<const std::uint8_t> data) {
-    if (data.size() != kWaypointDataSize) return std::nullopt;
-    return UploadWaypoint{textOf(data, 0, kIdentifierLength),
-                          static_cast<std::int32_t>(get32(data, 6)),
-                          static_cast<std::int32_t>(get32(data, 10)),
-                          textOf(data, 18, kCommentLength)};
+    std::optional<garmin::Waypoint> w = garmin::decodeWaypoint(kWaypointType, data);
+    if (!w) return std::nullopt;
+    return UploadWaypoint{w->identifier, w->latitude, w->longitude, w->comment};
 }
 
 std::optional<UploadRoute> routeHeaderOf(std::span<const std::uint8_t> data) {
-    if (data.size() == kShortHeaderSize)
-        return UploadRoute{data[0], std::string(kRouteCommentLength, ' '), {}};
-    if (data.size() == kLongHeaderSize)
-        return UploadRoute{data[0], textOf(data, 1, kRouteCommentLength), {}};
+    if (auto header = garmin::decodeRouteHeader(kShortHeaderType, data))
+        return UploadRoute{header->number, std::string(kRouteCommentLength, ' '), {}};
+    if (auto header = garmin::decodeRouteHeader(kLongHeaderType, data))
+        return UploadRoute{header->number, header->comment, {}};
     return std::nullopt;
 }
 

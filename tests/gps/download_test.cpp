@@ -116,13 +116,52 @@ TEST_F(DownloadOverPty, DamagedPacketsAreAskedForAgain) {
 
 // A refused count receives nothing: no file takes a name that was free (the
 // cut-short table in faults_test.cpp keeps an old file of the name).
-TEST_F(DownloadOverPty, NoRecordsCreatesNoFile) {
-    startReceiver({});
-    download('2', "EMPTY.PLK");
-    EXPECT_EQ(console->row(7), "Improper number of records received !");
-    EXPECT_FALSE(std::filesystem::exists("EMPTY.PLK"));
+TEST_F(DownloadOverPty, FewerRecordsThanAnnouncedCreatesNoFile) {
+    ReceiverOptions options;
+    options.track = sim::walkingTrack(3);
+    options.announcedRecords = 4;
+    startReceiver(options);
+    download('2', "SHORT.PLK");
+    EXPECT_EQ(console->row(9), "Improper number of records received !");
+    EXPECT_FALSE(std::filesystem::exists("SHORT.PLK"));
     EXPECT_FALSE(leftoverTemporaryFiles());
 }
+
+// A receiver that holds nothing ended with "Improper number of records
+// received !", so a daily download from cron failed every day: it is a
+// whole download of nothing, the cause told under the message.
+struct EmptyCase {
+    const char* name;
+    char key;
+    const char* target;
+    const char* cause;
+    std::string expected;
+};
+
+void PrintTo(const EmptyCase& e, std::ostream* os) { *os << e.name; }
+
+class EmptyReceiver : public DownloadOverPty, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyReceiver, GivesAWholeEmptyDownload) {
+    startReceiver({});
+    writeFile(GetParam().target, "old");
+    download(GetParam().key, GetParam().target);
+    EXPECT_EQ(console->row(GetParam().key == '3' ? 12 : 9), "Download complete !")
+        << console->dump();
+    if (GetParam().key != '3') {
+        EXPECT_EQ(console->row(11), GetParam().cause);
+    }
+    EXPECT_EQ(readFile(GetParam().target), GetParam().expected);
+    EXPECT_EQ(receiver->transfersCompleted(), 1);
+    EXPECT_FALSE(leftoverTemporaryFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, EmptyReceiver,
+    ::testing::Values(EmptyCase{"Plk", '2', "E.PLK", "GPS holds no track points", "00000000000"},
+                      EmptyCase{"Waypoints", '1', "E.WPT", "GPS holds no waypoints",
+                                golden("points.wpt").substr(0, golden("points.wpt").find("W  "))}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(DownloadOverPty, FullDiskClosesThePort) {
     ReceiverOptions options;

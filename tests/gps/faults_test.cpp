@@ -128,7 +128,7 @@ protected:
 // times before the download gives up.
 struct WayOut {
     const char* name;
-    enum class Fault { escape, silence, hangUp, damagedFrames, noRecords } fault;
+    enum class Fault { escape, silence, hangUp, damagedFrames, fewerRecords } fault;
     std::size_t after;
     const char* message;
     int row;
@@ -144,7 +144,11 @@ const WayOut kWaysOut[] = {
     {"SilenceBeforeTheRecords", WayOut::Fault::silence, 0, "No answer from GPS !", 9, 0},
     {"HangUp", WayOut::Fault::hangUp, 3, "No answer from GPS !", 9, 0},
     {"FiveDamagedFramesInARow", WayOut::Fault::damagedFrames, 3, "Transmission error !", 9, 4},
-    {"NoRecords", WayOut::Fault::noRecords, 0, "Improper number of records received !", 7, 0},
+    // A receiver that holds nothing gives a whole, empty download
+    // (EmptyReceiver in download_test.cpp); one that sends fewer records
+    // than it announced gives none.
+    {"FewerRecordsThanAnnounced", WayOut::Fault::fewerRecords, 0,
+     "Improper number of records received !", 9, 0},
 };
 
 class DownloadCutShort : public DownloadFaultsBase,
@@ -165,9 +169,9 @@ TEST_P(DownloadCutShort, KeepsTheOldFileAndLeavesNothingBehind) {
         case WayOut::Fault::damagedFrames:
             options.corruptAlways = {way.after};
             break;
-        case WayOut::Fault::noRecords:
-            options.track.clear();
-            options.waypoints.clear();
+        case WayOut::Fault::fewerRecords:
+            options.announcedRecords =
+                static_cast<std::uint16_t>(options.track.size() + options.waypoints.size() + 5);
             break;
     }
     startFirstReceiver(options);

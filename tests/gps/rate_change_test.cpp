@@ -55,7 +55,7 @@ void takes(FakeLine& line, std::uint32_t answered) {
     line.arrive(ack(pid::kCommand), 5ms);
 }
 
-class RateChange : public ::testing::Test {
+class RateExchange : public ::testing::Test {
 protected:
     std::unique_ptr<platform::SerialPort> ask(unsigned rate) {
         return askForRate(console, clock, std::move(port), rate, linkRate);
@@ -70,7 +70,7 @@ protected:
     LinkRate linkRate;
 };
 
-TEST_F(RateChange, ReceiverThatTakesTheRateIsTakenThereAndBack) {
+TEST_F(RateExchange, ReceiverThatTakesTheRateIsTakenThereAndBack) {
     takes(line, 115200);
     takes(line, 9600);
     auto fast = ask(115200);
@@ -89,7 +89,7 @@ TEST_F(RateChange, ReceiverThatTakesTheRateIsTakenThereAndBack) {
     EXPECT_EQ(linkRate.rate, 115200u);
 }
 
-TEST_F(RateChange, SwitchWaitsAfterTheAckOfTheAnswer) {
+TEST_F(RateExchange, SwitchWaitsAfterTheAckOfTheAnswer) {
     takes(line, 57600);
     auto start = clock.now();
     line.hangUp(1s);  // the way back fails at once
@@ -100,7 +100,7 @@ TEST_F(RateChange, SwitchWaitsAfterTheAckOfTheAnswer) {
 
 // The answer is what the receiver's clock makes of the rate; the port
 // takes the standard rate it stands for.
-TEST_F(RateChange, AnswerWithinFivePercentStandsForTheStandardRate) {
+TEST_F(RateExchange, AnswerWithinFivePercentStandsForTheStandardRate) {
     struct Case {
         std::uint32_t answered;
         unsigned rate;
@@ -125,7 +125,7 @@ TEST_F(RateChange, AnswerWithinFivePercentStandsForTheStandardRate) {
     }
 }
 
-TEST_F(RateChange, SilentReceiverStaysAtTheUsualRate) {
+TEST_F(RateExchange, SilentReceiverStaysAtTheUsualRate) {
     line.arrive("x", 30s);
     platform::SerialPort* before = port.get();
     auto start = clock.now();
@@ -140,7 +140,7 @@ TEST_F(RateChange, SilentReceiverStaysAtTheUsualRate) {
 }
 
 // An older receiver ACKs what it does not know, and answers nothing.
-TEST_F(RateChange, ReceiverThatAcksButDoesNotAnswerStays) {
+TEST_F(RateExchange, ReceiverThatAcksButDoesNotAnswerStays) {
     line.arrive(ack(28), 5ms);
     line.arrive(ack(48), 5ms);
     line.arrive("x", 30s);
@@ -151,7 +151,7 @@ TEST_F(RateChange, ReceiverThatAcksButDoesNotAnswerStays) {
 }
 
 // A rate no port takes is not ACKed, so the receiver is not moved there.
-TEST_F(RateChange, AnswerOfNoStandardRateIsNotTaken) {
+TEST_F(RateExchange, AnswerOfNoStandardRateIsNotTaken) {
     line.arrive(ack(28), 5ms);
     line.arrive(ack(48) + frame(49, rateBytes(76800)), 5ms);
     line.arrive("x", 30s);
@@ -161,13 +161,13 @@ TEST_F(RateChange, AnswerOfNoStandardRateIsNotTaken) {
     EXPECT_EQ(line.written(), frame(28, {0, 0}) + frame(48, rateBytes(115200)));
 }
 
-TEST_F(RateChange, UsualRateAsksNothing) {
+TEST_F(RateExchange, UsualRateAsksNothing) {
     auto same = ask(9600);
     EXPECT_FALSE(linkRate.declined);
     EXPECT_EQ(line.written(), "");
 }
 
-TEST_F(RateChange, PingsNotAnsweredEndWithThePortBackAtTheUsualRate) {
+TEST_F(RateExchange, PingsNotAnsweredEndWithThePortBackAtTheUsualRate) {
     line.arrive(ack(28), 5ms);
     line.arrive(ack(48) + frame(49, rateBytes(115200)), 5ms);
     line.arrive("x", 30s);
@@ -186,7 +186,7 @@ TEST_F(RateChange, PingsNotAnsweredEndWithThePortBackAtTheUsualRate) {
     EXPECT_EQ(clock.now() - start, 10ms + 100ms + 2s + 2s);
 }
 
-TEST_F(RateChange, LinkLostAtTheFastRateLeavesThePortAtTheUsualRate) {
+TEST_F(RateExchange, LinkLostAtTheFastRateLeavesThePortAtTheUsualRate) {
     takes(line, 115200);
     line.arrive("x", 30s);
     auto fast = ask(115200);
@@ -196,7 +196,7 @@ TEST_F(RateChange, LinkLostAtTheFastRateLeavesThePortAtTheUsualRate) {
     EXPECT_EQ(line.closed(), 1);
 }
 
-TEST_F(RateChange, LineHungUpAtTheFastRateLeavesThePortAtTheUsualRate) {
+TEST_F(RateExchange, LineHungUpAtTheFastRateLeavesThePortAtTheUsualRate) {
     takes(line, 115200);
     line.hangUp(1s);
     auto fast = ask(115200);
@@ -205,7 +205,7 @@ TEST_F(RateChange, LineHungUpAtTheFastRateLeavesThePortAtTheUsualRate) {
     EXPECT_EQ(line.closed(), 1);
 }
 
-TEST_F(RateChange, EscapeDuringTheRequestEndsIt) {
+TEST_F(RateExchange, EscapeDuringTheRequestEndsIt) {
     line.press("\x1b", 5ms);
     try {
         ask(115200);
@@ -309,6 +309,7 @@ TEST_F(MenuDownloadAtRate, UsualOrUnknownRateAsksNothing) {
             caseLine.arrive(frame(pid::kProductData, {41, 0, 230, 0, 'G', 'P', 'S', 0}), 10ms);
         }
         caseLine.arrive(ack(pid::kCommand) + frame(pid::kRecords, {0, 0}), 10ms);
+        caseLine.arrive("x", 60s);
         caseConsole.type("2TRACK.PLK\r");
         platform::Devices devices{caseConsole, casePorts, clock};
         formats::Settings settings = formats::defaultSettings();
