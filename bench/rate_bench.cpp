@@ -12,11 +12,13 @@
 //
 // --tsv prints bench/run's rows instead of the lines.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "convert/jobs.h"
 #include "formats/settings_file.h"
@@ -38,6 +40,7 @@ struct Result {
     double transferSeconds;
     double wireSeconds;
     bool complete;
+    double medianAckMicros = 0;  // the host's turnaround, last data byte to its ACK
 };
 
 // The bytes of one rate change at the old rate, both ways: 28 with its
@@ -84,7 +87,10 @@ Result run(std::size_t points, unsigned rate) {
     }
     bool complete = console.row(9) == "Download complete !" && receiver.lineRate() == 9600 &&
                     receiver.rateChanges() == (rate != 9600 ? 2 : 0);
-    return {duration<double>(end - start).count(), wire, complete};
+    std::vector<nanoseconds> acks = receiver.ackTurnarounds();
+    std::sort(acks.begin(), acks.end());
+    double median = acks.empty() ? 0.0 : static_cast<double>(acks[acks.size() / 2].count()) / 1000;
+    return {duration<double>(end - start).count(), wire, complete, median};
 }
 
 }  // namespace
@@ -121,9 +127,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu D301 track points, 10 bits a byte\n", points);
     for (const auto& [r, result] : {std::pair{9600u, usual}, std::pair{rate, fast}})
-        std::printf("  %6u baud   transfer %8.3f s   wire %8.3f s   x wire %.4f\n", r,
-                    result.transferSeconds, result.wireSeconds,
-                    result.transferSeconds / result.wireSeconds);
+        std::printf(
+            "  %6u baud   transfer %8.3f s   wire %8.3f s   x wire %.4f   ACK median %.0f us\n", r,
+            result.transferSeconds, result.wireSeconds, result.transferSeconds / result.wireSeconds,
+            result.medianAckMicros);
     std::printf("  %u baud is %.2f x faster in all (rate change and way back included)\n", rate,
                 speedUp);
     return 0;

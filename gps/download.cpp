@@ -793,6 +793,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         port = askForRate(console, devices.clock, std::move(port),
                           rateOfText(settings.baud).value_or(kUsualRate), rate);
     } catch (const LinkStopped& stop) {
+        // Under the header, as any other ending of the exchange.
+        showHeader(console, *choice, target);
         showMessage(console, messageOf(stop.reason),
                     rate.lost ? text::kRateLostCause : causeOf(stop.reason));
         return;

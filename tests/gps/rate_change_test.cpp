@@ -297,6 +297,20 @@ TEST_F(MenuDownloadAtRate, LinkLostAtTheFastRateTellsTheWayOut) {
     EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
 }
 
+// The pings not heard at the new rate: the exchange's ending under the
+// header, with the way out.
+TEST_F(MenuDownloadAtRate, PingsNotHeardEndUnderTheHeader) {
+    line.arrive(ack(28), 5ms);
+    line.arrive(ack(48) + frame(49, rateBytes(115200)), 5ms);
+    line.arrive("x", 60s);
+    download("115200");
+    EXPECT_EQ(console.row(2), "Download TRACK to <TRACK.PLK>") << console.dump();
+    EXPECT_EQ(console.row(9), "No answer from GPS !");
+    EXPECT_EQ(console.row(11), "Link lost: switch the GPS off and on");
+    EXPECT_EQ(line.speed(), 9600u);
+    EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
+}
+
 // No rate set, or one the program does not offer: 9600 and nothing asked.
 TEST_F(MenuDownloadAtRate, UsualOrUnknownRateAsksNothing) {
     for (std::string baud : {"", "9600", "4800", "fast"}) {
