@@ -35,7 +35,8 @@ std::string comLine(platform::PortChoice choice, const char* name) {
     std::error_code error;
     if (path == name) {
         std::filesystem::path to = std::filesystem::read_symlink(path, error);
-        line += error ? "the file " + path + " here" : "the link " + path + " here, to " + to.string();
+        line +=
+            error ? "the file " + path + " here" : "the link " + path + " here, to " + to.string();
     } else {
         line += path;
     }
@@ -48,7 +49,8 @@ std::string comLine(platform::PortChoice choice, const char* name) {
 
 int portsCommand(const ParsedOptions& options, Messages& messages) {
     if (!options.operands().empty())
-        throw UsageError("ports: takes no " + options.operands()[0] + " (see plotkeep ports --help)");
+        throw UsageError("ports: takes no " + options.operands()[0] +
+                         " (see plotkeep ports --help)");
     std::vector<platform::SerialDeviceInfo> devices = platform::serialDevices();
     std::string out;
     if (devices.empty()) {
@@ -66,12 +68,14 @@ int portsCommand(const ParsedOptions& options, Messages& messages) {
                    padded(accessText(device.mayOpen, device.group), accessWidth + 2) +
                    (device.byId.empty() ? "-" : device.byId) + "\n";
     }
+    out += platform::garminUsbLines(devices, platform::garminUsbPresent());
     out += "\n" + comLine(platform::PortChoice::com1, "COM1") + "\n" +
            comLine(platform::PortChoice::com2, "COM2") + "\n";
     try {
         formats::Settings settings = settingsHere();
         out += std::string("download and log use ") +
-               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2" : "COM1") +
+               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2"
+                                                                                    : "COM1") +
                " unless --port names another\n";
     } catch (const platform::FileError& failure) {
         messages.failure(failure.what());
@@ -81,7 +85,8 @@ int portsCommand(const ParsedOptions& options, Messages& messages) {
         ssize_t put = ::write(STDOUT_FILENO, rest.data(), rest.size());
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
-            messages.failure(std::string("standard output: ") + std::strerror(put < 0 ? errno : EIO));
+            messages.failure(std::string("standard output: ") +
+                             std::strerror(put < 0 ? errno : EIO));
             return 1;
         }
         rest.remove_prefix(static_cast<std::size_t>(put));

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@
 #include "gps/packets.h"
 #include "gps/rate_change.h"
 #include "gps/texts.h"
+#include "platform/file_error.h"
 #include "platform/files.h"
 #include "platform/open_port.h"
 #include "platform/prompt.h"
@@ -94,7 +96,10 @@ void showHeader(Console& console, DownloadChoice choice, const std::string& targ
 // A receiver that announces fewer records than it sends would take the
 // percent past 100.
 void showProgress(Console& console, unsigned recordCounter, unsigned expectedRecords) {
-    double percent = std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
+    double percent =
+        expectedRecords == 0
+            ? 100.0
+            : std::min(100.0, formats::floorOf(recordCounter * 100.0 / expectedRecords));
     console.writeLineAt(text::kProgressRow,
                         formats::signStripped(formats::numberText(static_cast<float>(percent))) +
                             std::string(text::kPercentComplete));
@@ -389,14 +394,16 @@ Transfer transferOf(DownloadChoice choice) {
 std::optional<std::pair<std::string, std::string>> notOffered(const Capabilities& c,
                                                               Transfer transfer) {
     using Why = std::pair<std::string, std::string>;
-    if (c.linkProtocol != 1)
-        return Why{"GPS link protocol L00" + std::to_string(c.linkProtocol) + " is not known here",
-                   {}};
+    if (c.linkProtocol != 1) {
+        char link[8];
+        std::snprintf(link, sizeof link, "L%03u", c.linkProtocol);
+        return Why{"GPS link protocol " + std::string(link) + " not known", {}};
+    }
     auto lacking = [&](std::string_view what) {
         return Why{"GPS offers no " + std::string(what) + " protocol", realtimeOnlyText(c)};
     };
     auto unknownType = [](unsigned type) {
-        return Why{"GPS data type D" + std::to_string(type) + " is not known here", {}};
+        return Why{"GPS data type D" + std::to_string(type) + " not known", {}};
     };
     switch (transfer) {
         case Transfer::waypoints:
@@ -426,7 +433,6 @@ public:
     Download(platform::Devices& devices, DownloadChoice choice,
              std::unique_ptr<platform::SerialPort> port, RecordSink& sink, DownloadReport& report)
         : report_(report),
-          choice_(choice),
           transfer_(transferOf(choice)),
           packets_(preparePackets(choice)),
           port_(std::move(port)),
@@ -503,6 +509,9 @@ public:
         }
         link_.send(packets_.ackTransferComplete);
         port_.reset();
+        // Nothing to come is all of it: the percentage stands as it would
+        // after the last record, and what follows goes under it.
+        if (expectedRecords_ == 0 && recordCounter_ == 0) report_.progress(0, 0);
         // Records announced that never came: the file would pass for all
         // the receiver holds.
         if (recordCounter_ < expectedRecords_) return ended(Ending::Kind::shortCount);
@@ -645,7 +654,6 @@ private:
     static constexpr unsigned kTransferWaypoints = 7;
 
     DownloadReport& report_;
-    DownloadChoice choice_;
     Transfer transfer_;
     PreparedPackets packets_;
     std::unique_ptr<platform::SerialPort> port_;
@@ -699,6 +707,21 @@ Ending receive(platform::Devices& devices, DownloadChoice choice,
     return runInto(devices, choice, std::move(port), sink, report);
 }
 
+// The product row written with the cursor left where it stood: the
+// messages that follow go where they always went.
+void writeProductRow(Console& console, std::string_view text) {
+    const int row = console.screen().row();
+    const int col = console.screen().nextCol();
+    console.writeAt(text::kProductRow, text);
+    console.moveTo(row, col);
+}
+
+// A message at the cursor may stand on the product row: the receiver's
+// name is taken away first, so that none of it stays beside the message.
+void clearProductRow(Console& console) {
+    writeProductRow(console, std::string(platform::Screen::kCols, ' '));
+}
+
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
@@ -715,7 +738,7 @@ public:
     // Under the percentage, where nothing else is written; the cursor
     // stays where it was, for the messages that follow it.
     std::optional<std::string> identified(const Capabilities& capabilities) override {
-        console_.writeAt(text::kProductRow, cutToRow(capabilities.description));
+        writeProductRow(console_, cutToRow(capabilities.description));
         return std::nullopt;
     }
 
@@ -800,13 +823,21 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         return;
     }
     DownloadScreen screen(console, *choice, target, rate);
-    Ending ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
+    Ending ending;
+    try {
+        ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
+    } catch (const platform::FileError&) {
+        // Its message is written where the cursor stands.
+        clearProductRow(console);
+        throw;
+    }
     const std::string_view rateCause = rate.lost ? text::kRateLostCause : std::string_view();
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
             // Nothing has come under the header yet: the message stands four
             // rows below it (row 7 when the name fits on row 2).
+            clearProductRow(console);
             console.beep();
             console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
             platform::waitForAnyKey(console);

@@ -37,7 +37,8 @@ std::string groupName(gid_t gid) {
 std::map<fs::path, std::string> namesById(const fs::path& dev) {
     std::map<fs::path, std::string> names;
     std::error_code error;
-    for (const fs::directory_entry& link : fs::directory_iterator(dev / "serial" / "by-id", error)) {
+    for (const fs::directory_entry& link :
+         fs::directory_iterator(dev / "serial" / "by-id", error)) {
         fs::path device = fs::weakly_canonical(link.path(), error);
         if (!error) names.emplace(device, link.path().filename().string());
     }
@@ -56,7 +57,8 @@ bool byNameAndNumber(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<SerialDeviceInfo> serialDevices(const std::string& sysClassTty, const std::string& dev) {
+std::vector<SerialDeviceInfo> serialDevices(const std::string& sysClassTty,
+                                            const std::string& dev) {
     std::vector<std::string> names;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(sysClassTty, error)) {
@@ -77,9 +79,35 @@ std::vector<SerialDeviceInfo> serialDevices(const std::string& sysClassTty, cons
         info.group = groupName(node.st_gid);
         if (auto found = byId.find(fs::weakly_canonical(path, error)); found != byId.end())
             info.byId = found->second;
+        fs::path driver =
+            fs::read_symlink(fs::path(sysClassTty) / name / "device" / "driver", error);
+        if (!error) info.driver = driver.filename().string();
         devices.push_back(std::move(info));
     }
     return devices;
+}
+
+bool garminUsbPresent(const std::string& sysBusUsbDevices) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sysBusUsbDevices, error)) {
+        std::ifstream vendor(entry.path() / "idVendor");
+        std::string value;
+        if (vendor && std::getline(vendor, value) && value == "091e") return true;
+    }
+    return false;
+}
+
+std::string garminUsbLines(const std::vector<SerialDeviceInfo>& devices, bool garminUsb) {
+    std::string lines;
+    bool tty = false;
+    for (const SerialDeviceInfo& device : devices)
+        if (device.driver == kGarminUsbDriver) {
+            lines += device.path + ": a Garmin USB receiver (" + device.driver + ")\n";
+            tty = true;
+        }
+    if (garminUsb && !tty)
+        lines += "a Garmin USB receiver is plugged in but has no tty: modprobe garmin_gps\n";
+    return lines;
 }
 
 }  // namespace plotkeep::platform

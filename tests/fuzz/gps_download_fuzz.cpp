@@ -1,14 +1,19 @@
 // The download on any bytes from the receiver, arriving through the fake
-// port in pieces. Input: a first byte (the menu choice; whether Escape is
-// pressed after the last byte), a second (the gap between pieces, up to
-// 12.7 s, so silences come too), then the line's bytes; after them the line
-// stays silent. The download ends with exactly one of its closing messages,
+// port in pieces. Input: a first byte (the menu choice, GPX or not;
+// whether Escape is pressed after the last byte), a second (the gap between
+// pieces, up to 12.7 s, so silences come too), then the line's bytes;
+// after them the line stays silent. The seeds hold protocol arrays (unknown
+// and repeated tags), the later types, strings without their NUL and
+// counts of 0 and 65535. The download ends with exactly one of its closing messages,
 // having taken the menu key, the name and the one key for that message, and
 // the port is closed. Then:
 //   - "Download complete !": a PLK file is 11-byte records and the end
-//     marker; a waypoint file is empty or the PCX5 headers and W lines of
-//     118 characters (119 for a latitude of three degree digits); a PCX5
-//     track file ends its last line;
+//     marker; a waypoint file is the PCX5 headers and W lines of 118
+//     characters (119 for a latitude of three degree digits); a PCX5
+//     track file ends its last line; a GPX file closes its root;
+//   - the closing message is the last text of rows 7 (a refused count),
+//     9 and 12 (after a conversion's dots), whatever the receiver's own
+//     description on row 7 says;
 //   - an exchange that stopped leaves no target file;
 //   - no temporary file is left behind.
 
@@ -45,15 +50,20 @@ public:
         return FakeConsole::readKey();
     }
 
-    std::optional<std::string_view> shownMessage() const {
-        std::optional<std::string_view> shown;
-        std::string screen = dump();
-        for (std::string_view message : kMessages)
-            if (screen.find(std::string(message) + "\n") != std::string::npos) {
-                fuzz::check(!shown, "one closing message", screen);
-                shown = message;
-            }
-        return shown;
+    // The message of the lowest of its rows that holds text: one of the
+    // fixed ones, or a receiver that lacks the transfer.
+    std::optional<std::string> shownMessage() const {
+        for (int row : {12, 9, 7}) {
+            std::string text = this->row(row);
+            if (text.empty()) continue;
+            for (std::string_view message : kMessages)
+                if (text == message) return text;
+            if (row == 9 && (text.starts_with("GPS offers no ") ||
+                             (text.starts_with("GPS ") && text.ends_with(" not known"))))
+                return text;
+            if (row != 7) return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     bool closingKeyGiven = false;
@@ -66,7 +76,6 @@ bool temporaryFilesLeft() {
 }
 
 void checkWaypointFile(const std::string& written) {
-    if (written.empty()) return;
     {
         platform::OutputFile header("header");
         formats::writePcx5Header(header);
@@ -98,8 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ScratchDir scratch;
     const char choice = static_cast<char>('1' + data[0] % 3);
     const bool escape = (data[0] & 0x40) != 0;
+    const bool gpx = (data[0] & 0x20) != 0;
     const auto gap = std::chrono::milliseconds(100) * (data[1] % 128);
-    const std::string target = choice == '1' ? "out.wpt" : choice == '2' ? "out.plk" : "out.trk";
+    const std::string target = gpx             ? "out.GPX"
+                               : choice == '1' ? "out.wpt"
+                               : choice == '2' ? "out.plk"
+                                               : "out.trk";
 
     platform::FakeClock clock;
     platform::FakeSerialPorts ports{&clock};
@@ -115,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::ScriptEnded&) {
         fuzz::fail("the download ended before its closing message and key", console.dump());
     }
-    std::optional<std::string_view> message = console.shownMessage();
+    std::optional<std::string> message = console.shownMessage();
     fuzz::check(message && console.closingKeyGiven && !console.keysLeft(),
                 "the download ends with its message, every key taken", console.dump());
     fuzz::check(ports.line().opened() == 1 && ports.line().closed() == 1,
@@ -124,7 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (*message == text::kDownloadComplete) {
         std::string written = fuzz::readFile(target);
-        if (choice == '1') {
+        if (gpx) {
+            // An empty document closes its root in its start tag.
+            fuzz::check(written.ends_with("</gpx>\n") || written.ends_with("/>\n"),
+                        "a GPX file is closed", written);
+        } else if (choice == '1') {
             checkWaypointFile(written);
         } else if (choice == '2') {
             fuzz::check(written.size() % 11 == 0 && written.ends_with("00000000000"),

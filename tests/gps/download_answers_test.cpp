@@ -271,3 +271,199 @@ INSTANTIATE_TEST_SUITE_P(Names, TargetThatIsThePort,
 
 }  // namespace
 }  // namespace plotkeep::gps
+
+#include "formats/garmin_records.h"
+
+namespace plotkeep::gps {
+namespace {
+
+namespace garmin = formats::garmin;
+
+std::vector<std::uint8_t> protocolArray(const std::vector<std::pair<char, unsigned>>& entries) {
+    std::vector<std::uint8_t> bytes;
+    for (auto [tag, number] : entries) {
+        bytes.push_back(static_cast<std::uint8_t>(tag));
+        bytes.push_back(static_cast<std::uint8_t>(number));
+        bytes.push_back(static_cast<std::uint8_t>(number >> 8));
+    }
+    return bytes;
+}
+
+class LaterReceiverOverFakeLine : public DownloadOverFakeLine {
+protected:
+    void download(char key, const std::string& target) {
+        console.type(std::string(1, key) + target + "\r");
+        platform::Devices devices{console, ports, clock};
+        downloadFromGps(devices, formats::defaultSettings(),
+                        convert::plkToPcx5OnScreen(devices.console));
+        EXPECT_FALSE(console.keysLeft());
+    }
+
+    // An eTrex's answers: product data, its protocol array, the records.
+    void eTrexUpToTheRecords(unsigned count) {
+        line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+        line.arrive(frame(pid::kExtendedProductData, {'x', 0}), 10ms);
+        line.arrive(frame(pid::kProductData, {130, 0, 59, 1, 'e', 'T', 'r', 'e', 'x', 0}), 10ms);
+        line.arrive(frame(pid::kProtocolArray, protocolArray({{'P', 0},
+                                                              {'L', 1},
+                                                              {'A', 10},
+                                                              {'A', 100},
+                                                              {'D', 108},
+                                                              {'A', 201},
+                                                              {'D', 202},
+                                                              {'D', 108},
+                                                              {'D', 210},
+                                                              {'A', 301},
+                                                              {'D', 310},
+                                                              {'D', 301}})),
+                    10ms);
+        line.arrive(frame(pid::kAck, {pid::kCommand, 0}), 10ms);
+        line.arrive(frame(pid::kRecords, {static_cast<std::uint8_t>(count), 0}), 10ms);
+    }
+    void data(std::uint8_t id, const std::vector<std::uint8_t>& bytes) {
+        line.arrive(frame(id, bytes), 10ms);
+    }
+    void transferComplete() { line.arrive(frame(pid::kTransferComplete, {6, 0}), 10ms); }
+};
+
+// Times of 0, 0x7FFFFFFF and 0xFFFFFFFF are no times: the GPX has no
+// <time> for them (it had 1989-12-31T00:00:00Z and a time in 2126), and a
+// PCX5 track shows them as it shows 0 (it showed 06-FEB-26).
+class TimesThatAreNoTimes : public LaterReceiverOverFakeLine,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TimesThatAreNoTimes, AreWrittenAsNone) {
+    const std::string target = GetParam();
+    const bool gpx = target.ends_with(".gpx");
+    answerUpToTheRecords(4);
+    for (std::uint32_t time : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x10000000u}) {
+        garmin::TrackPoint p;
+        p.latitude = 0x22000000;
+        p.longitude = 0x0B000000;
+        p.time = time;
+        data(pid::kTrackPoint, garmin::encodeTrackPoint(300, p));
+    }
+    transferComplete();
+    download(gpx ? '2' : '3', target);
+    const std::string written = readFile(target);
+    const std::string noTime = gpx ? "<time>" : "00-JAN-00 00:00:00";
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = written.find(noTime, at)) != std::string::npos; ++at) ++found;
+    EXPECT_EQ(console.row(gpx ? 9 : 12), "Download complete !") << console.dump();
+    EXPECT_EQ(found, gpx ? 1u : 3u) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TimesThatAreNoTimes, ::testing::Values("T.gpx", "T.TRK"),
+                         [](const auto& param) {
+                             return std::string(param.param).ends_with("gpx") ? "Gpx" : "Pcx5";
+                         });
+
+// What an eTrex sends that does not fit its types ends the download with
+// the count's message and the record's cause; the old file stays.
+struct BadRecord {
+    const char* name;
+    char key;
+    std::uint8_t id;
+    std::vector<std::uint8_t> data;
+    const char* cause;
+};
+
+void PrintTo(const BadRecord& b, std::ostream* os) { *os << b.name; }
+
+class RecordsThatDoNotFit : public LaterReceiverOverFakeLine,
+                            public ::testing::WithParamInterface<BadRecord> {};
+
+TEST_P(RecordsThatDoNotFit, EndWithTheirCause) {
+    const BadRecord& bad = GetParam();
+    eTrexUpToTheRecords(2);
+    data(bad.id, bad.data);
+    transferComplete();
+    const std::string target = bad.key == '1' ? "W.WPT" : "T.PLK";
+    writeFile(target, "kept");
+    download(bad.key, target);
+    EXPECT_EQ(console.row(7), "eTrex");
+    EXPECT_EQ(console.row(9), "Improper number of records received !") << console.dump();
+    EXPECT_EQ(console.row(11), bad.cause);
+    EXPECT_EQ(readFile(target), "kept");
+}
+
+std::vector<std::uint8_t> d108WithoutItsLastNul() {
+    garmin::Waypoint w;
+    w.identifier = "SUMMIT";
+    std::vector<std::uint8_t> bytes = garmin::encodeWaypoint(108, w);
+    bytes.back() = 'X';
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordsThatDoNotFit,
+                         ::testing::Values(BadRecord{"WaypointStringWithoutItsNul", '1',
+                                                     pid::kWaypoint, d108WithoutItsLastNul(),
+                                                     "GPS data of 60 bytes: not a D108 record"},
+                                           BadRecord{"ShortTrackPoint", '2', pid::kTrackPoint,
+                                                     std::vector<std::uint8_t>(20, 1),
+                                                     "GPS data of 20 bytes: not a D301 record"},
+                                           BadRecord{"LongTrackPoint", '2', pid::kTrackPoint,
+                                                     std::vector<std::uint8_t>(22, 1),
+                                                     "GPS data of 22 bytes: not a D301 record"},
+                                           BadRecord{"TrackHeaderWithoutItsNul",
+                                                     '2',
+                                                     pid::kTrackHeader,
+                                                     {1, 0, 'A', 'B'},
+                                                     "GPS data of 4 bytes: not a D310 record"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The eTrex's several tracks: one PLK file, a new line at each header.
+TEST_F(LaterReceiverOverFakeLine, TracksBecomeNewLinesOfOnePlkFile) {
+    eTrexUpToTheRecords(5);
+    data(pid::kTrackHeader, garmin::encodeTrackHeader(310, {"ONE", true, 0, 0}));
+    garmin::TrackPoint p;
+    p.latitude = 0x01020304;
+    p.time = 0x20000000;
+    data(pid::kTrackPoint, garmin::encodeTrackPoint(301, p));
+    data(pid::kTrackPoint, garmin::encodeTrackPoint(301, p));
+    data(pid::kTrackHeader, garmin::encodeTrackHeader(310, {"TWO", true, 0, 0}));
+    data(pid::kTrackPoint, garmin::encodeTrackPoint(301, p));
+    transferComplete();
+    download('2', "T.PLK");
+    EXPECT_EQ(console.row(9), "Download complete !") << console.dump();
+    const std::string plk = readFile("T.PLK");
+    ASSERT_EQ(plk.size(), 4u * 11);
+    EXPECT_EQ(plk[10], 1);
+    EXPECT_EQ(plk[21], 0);
+    EXPECT_EQ(plk[32], 1);
+    EXPECT_EQ(plk.substr(0, 3), "\x03\x02\x01");
+}
+
+// A receiver whose array lists no track log protocol: decided from the
+// array, with no command sent for it.
+TEST_F(LaterReceiverOverFakeLine, ARealtimeOnlyUnitEndsAtOnce) {
+    line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+    line.arrive(frame(pid::kProductData, {0xEC, 4, 44, 1, 'G', 'P', 'S', ' ', '1', '8', 0}), 10ms);
+    line.arrive(frame(pid::kProtocolArray,
+                      protocolArray({{'P', 0}, {'L', 1}, {'A', 10}, {'A', 800}, {'D', 800}})),
+                10ms);
+    auto start = clock.now();
+    download('2', "T.PLK");
+    EXPECT_EQ(console.row(9), "GPS offers no track log protocol") << console.dump();
+    EXPECT_EQ(console.row(11), "(A800 realtime position only)");
+    EXPECT_LT(clock.now() - start, 1s);
+    EXPECT_FALSE(std::filesystem::exists("T.PLK"));
+    EXPECT_EQ(line.written().find(std::string("\x10\x0a", 2)), std::string::npos);
+}
+
+// Found by fuzzing: a link protocol of two digits was told as "L0065" and
+// its line ran past the row. A link other than L001, or a type not known,
+// ends at once with a line that fits.
+TEST_F(LaterReceiverOverFakeLine, AnotherLinkProtocolIsToldOnItsRow) {
+    line.arrive(frame(pid::kAck, {pid::kProductRequest, 0}), 10ms);
+    line.arrive(frame(pid::kProductData, {130, 0, 59, 1, 'e', 'T', 'r', 'e', 'x', 0}), 10ms);
+    line.arrive(frame(pid::kProtocolArray,
+                      protocolArray({{'L', 65}, {'A', 10}, {'A', 301}, {'D', 310}, {'D', 301}})),
+                10ms);
+    download('2', "T.PLK");
+    EXPECT_EQ(console.row(9), "GPS link protocol L065 not known") << console.dump();
+    EXPECT_FALSE(std::filesystem::exists("T.PLK"));
+}
+
+}  // namespace
+}  // namespace plotkeep::gps

@@ -14,6 +14,7 @@
 #include "platform/fake_serial_port.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
+#include "sim/models.h"
 #include "sim/receiver.h"
 #include "support/temp_dir.h"
 
@@ -150,6 +151,11 @@ TEST_P(EmptyReceiver, GivesAWholeEmptyDownload) {
         << console->dump();
     if (GetParam().key != '3') {
         EXPECT_EQ(console->row(11), GetParam().cause);
+    } else {
+        // Found by fuzzing: with no percentage written, the conversion's
+        // dots and the message went up into the receiver's name.
+        EXPECT_EQ(console->row(6), "100% complete...");
+        EXPECT_EQ(console->row(9), "Converting .");
     }
     EXPECT_EQ(readFile(GetParam().target), GetParam().expected);
     EXPECT_EQ(receiver->transfersCompleted(), 1);
@@ -159,6 +165,9 @@ TEST_P(EmptyReceiver, GivesAWholeEmptyDownload) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, EmptyReceiver,
     ::testing::Values(EmptyCase{"Plk", '2', "E.PLK", "GPS holds no track points", "00000000000"},
+                      EmptyCase{
+                          "Pcx5", '3', "E.TRK", "",
+                          golden("walk.trk").substr(0, golden("walk.trk").find("\r\nT  ") + 2)},
                       EmptyCase{"Waypoints", '1', "E.WPT", "GPS holds no waypoints",
                                 golden("points.wpt").substr(0, golden("points.wpt").find("W  "))}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -274,6 +283,54 @@ TEST(DownloadMenu, Com2WhenIntfIsTwo) {
     // The first request goes out with a CR after it.
     EXPECT_EQ(ports.line().written(), std::string("\x10\xFE\x01\x20\xE1\x10\x03\r", 8));
     EXPECT_EQ(console.row(9), "Download aborted !");
+}
+
+}  // namespace
+}  // namespace plotkeep::gps
+
+namespace plotkeep::gps {
+namespace {
+
+using namespace testkit;
+using plotkeep::testing::readFile;
+
+// A later receiver from the menu: its own description under the
+// percentage, a name ending in .gpx (any case) taken as GPX, its several
+// named tracks in a PCX5 track with their altitudes.
+TEST_F(DownloadOverPty, ALaterReceiverFromTheMenu) {
+    sim::ReceiverOptions options;
+    options.model = sim::findModel("etrex-venture-hc");
+    ASSERT_NE(options.model, nullptr);
+    sim::fillWithModelData(options, *options.model, 120, 12, 7);
+    startReceiver(options);
+
+    download('2', "Track.Gpx");
+    EXPECT_EQ(console->row(9), "Download complete !") << console->dump();
+    EXPECT_EQ(console->row(7), std::string(options.model->description).substr(0, 40));
+    const std::string gpx = readFile("Track.Gpx");
+    EXPECT_TRUE(gpx.starts_with("<?xml")) << gpx.substr(0, 100);
+    EXPECT_EQ(std::count(gpx.begin(), gpx.end(), '\n') > 120, true);
+    std::size_t tracks = 0;
+    for (std::size_t at = 0; (at = gpx.find("<trk>", at)) != std::string::npos; ++at) ++tracks;
+    EXPECT_EQ(tracks, options.trackHeaders.size());
+
+    download('3', "TRACK.TRK");
+    EXPECT_EQ(console->row(9), "Download complete !") << console->dump();
+    const std::string trk = readFile("TRACK.TRK");
+    std::size_t names = 0;
+    for (std::size_t at = 0; (at = trk.find("\r\nH  TN ", at)) != std::string::npos; ++at) ++names;
+    EXPECT_EQ(names, options.trackHeaders.size());
+    // Some points carry the receiver's "unknown", some an altitude of 0.0,
+    // which is a real one.
+    EXPECT_NE(trk.find(" -9999\r\n"), std::string::npos);
+    EXPECT_NE(trk.find("     0\r\n"), std::string::npos);
+
+    download('1', "POINTS.WPT");
+    EXPECT_EQ(console->row(9), "Download complete !") << console->dump();
+    const std::string wpt = readFile("POINTS.WPT");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = wpt.find("\r\nW  ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, options.waypoints.size());
 }
 
 }  // namespace
