@@ -21,7 +21,8 @@ struct Settings {
     std::string aprs1;  // APRS symbol of track points
     std::string aprs2;  // APRS symbol of waypoints
     std::string wprng;  // waypoint range of APRS maps
-    std::string baud = {};  // the receiver link's rate; empty: 9600
+    // The receiver link's rate; empty: 9600.
+    std::string baud = {};
     bool operator==(const Settings&) const = default;
 };
 
