@@ -12,6 +12,8 @@
 //
 // --tsv prints bench/run's rows instead of the lines.
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
     std::size_t points = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
     unsigned rate = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 115200;
 
+    // The simulated line paces its frames with timed waits, which the
+    // kernel lets run up to 50 us late by default: a UART has no such slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const plotkeep::testing::TempDir scratch;
     Result usual = run(points, 9600);
     Result fast = run(points, rate);
