@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <utility>
 
 #include "gps/garmin_frame.h"
