@@ -10,7 +10,10 @@
 #include "cli/options.h"
 #include "formats/settings_file.h"
 #include "gps/garmin_link.h"
+#include "gps/rate_change.h"
 #include "gps/upload.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/progress_line.h"
 #include "platform/serial_port.h"
 
@@ -84,6 +87,23 @@ long long positiveNumber(std::string_view command, std::string_view option, cons
 // The convert command's usage and options, made from its table of pairs.
 std::string_view convertAbout();
 std::span<const OptionEntry> convertOptions();
+
+// The rate of --baud, 9600 without it; throws UsageError for a rate not
+// offered.
+unsigned rateOption(std::string_view command, const ParsedOptions& options);
+
+// The port at rate when the receiver takes it, a receiver that keeps 9600
+// told in a notice; nothing, with the failure told, when the link broke on
+// the way. linkRate must outlive the port returned.
+std::unique_ptr<platform::SerialPort> portAtRate(platform::Console& console,
+                                                 const platform::Clock& clock,
+                                                 std::unique_ptr<platform::SerialPort> port,
+                                                 unsigned rate, const std::string& path,
+                                                 gps::LinkRate& linkRate, Messages& messages);
+
+// What follows a failure once the link broke at the faster rate; empty
+// otherwise.
+std::string rateLostText(const gps::LinkRate& linkRate);
 
 int convertCommand(const ParsedOptions& options, Messages& messages);
 int downloadCommand(const ParsedOptions& options, Messages& messages);

@@ -129,7 +129,11 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
     const std::string* model = options.value("model");
     productOfModel(model);
 
+    const unsigned rate = rateOption(kCommand, options);
+
     platform::PlainConsole console;
+    platform::SteadyClock clock;
+    gps::LinkRate linkRate;
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
@@ -138,9 +142,10 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
         messages.failure(*target + ": the open serial port");
         return 1;
     }
+    port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
+    if (!port) return 1;
 
     platform::TermiosSerialPorts ports;
-    platform::SteadyClock clock;
     platform::Devices devices{console, ports, clock};
     ProgressReport report(messages, model);
     ConversionSignals conversion(console);
@@ -161,6 +166,7 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
             tellLeftOut(ending, *target, messages);
             // An empty receiver is a whole download of nothing, said so.
             if (ending.empty) messages.notice(path + ": " + causeText(ending, choice));
+            if (linkRate.lost) messages.notice(path + ": " + rateLostText(linkRate).substr(2));
             return 0;
         case gps::DownloadEnding::Kind::refusedCount:
             messages.failure(path + ": " + std::string(text::kImproperRecords));
@@ -179,7 +185,8 @@ int downloadCommand(const ParsedOptions& options, Messages& messages) {
         case gps::DownloadEnding::Kind::stopped:
             break;
     }
-    messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted));
+    messages.failure(path + ": " + linkStopText(ending.reason, text::kAborted) +
+                     rateLostText(linkRate));
     return 1;
 }
 

@@ -49,6 +49,9 @@ inline constexpr OptionEntry kDownloadOptions[] = {
     {"model", 0, "40|45|75",
      "the receiver meant: a GPS of another product is\n"
      "refused before anything is written"},
+    {"baud", 0, "RATE",
+     "19200, 38400, 57600 or 115200: the link's rate where the receiver\n"
+     "takes it, back to 9600 at the end (default 9600)"},
     {"output", 'o', "TARGET", "the file to write"},
     {"quiet", 'q', "", "no progress line"},
     {"help", 'h', "", "this text"},
@@ -60,6 +63,7 @@ inline constexpr std::string_view kUploadAbout =
     "protocol at 9600 baud. Names are fitted to the receiver, each change told.\n";
 inline constexpr OptionEntry kUploadOptions[] = {
     {"port", 0, "DEVICE", "the receiver's serial device (default as for download)"},
+    {"baud", 0, "RATE", "the link's rate, as for download (default 9600)"},
     {"quiet", 'q', "", "no progress line and no notices"},
     {"help", 'h', "", "this text"},
 };

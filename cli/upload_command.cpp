@@ -133,6 +133,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
         throw UsageError(std::string(kCommand) + ": one FILE only, not also " + operands[2]);
     const std::string& file = operands[1];
     const Job job = jobOf(operands[0], file);
+    const unsigned rate = rateOption(kCommand, options);
 
     platform::PlainConsole console;
     gps::UploadSource source;
@@ -148,14 +149,20 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
         return 1;
     }
 
+    platform::SteadyClock clock;
+    gps::LinkRate linkRate;
     std::string path;
     std::unique_ptr<platform::SerialPort> port = openReceiverPort(options, messages, path);
     if (!port) return 1;
-    platform::SteadyClock clock;
+    port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
+    if (!port) return 1;
     UploadProgress report(messages);
     gps::UploadEnding ending =
         gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
+    port.reset();  // back at 9600 before the ending is told
     messages.line().clear();
+    if (linkRate.lost && ending.kind == gps::UploadEnding::Kind::whole)
+        messages.notice(path + ": " + rateLostText(linkRate).substr(2));
     std::optional<std::string> failure = gps::uploadFailureText(job.kind, ending);
     if (!failure) return 0;
     switch (ending.kind) {
@@ -163,7 +170,8 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
             messages.failure(path + ": " + *failure);
             return 1;
         case gps::UploadEnding::Kind::stopped:
-            messages.failure(path + ": " + linkStopText(ending.reason, text::kUploadAborted));
+            messages.failure(path + ": " + linkStopText(ending.reason, text::kUploadAborted) +
+                             rateLostText(linkRate));
             break;
         case gps::UploadEnding::Kind::terminated:
         case gps::UploadEnding::Kind::whole:

@@ -9,6 +9,8 @@
 namespace plotkeep::formats {
 namespace {
 
+constexpr std::string_view kBaudTag = "baud=";
+
 std::array<std::string*, 6> fields(Settings& s) {
     return {&s.model, &s.intf, &s.intf2, &s.aprs1, &s.aprs2, &s.wprng};
 }
@@ -55,6 +57,9 @@ Settings parseSettings(std::string_view text) {
         if (pos >= text.size()) break;
         *field = platform::readTextField(text, pos).value;
     }
+    if (pos < text.size())
+        if (std::string rate = platform::readTextField(text, pos).value; rate.starts_with(kBaudTag))
+            settings.baud = rate.substr(kBaudTag.size());
     return settings;
 }
 
@@ -62,6 +67,8 @@ std::string settingsFileText(const Settings& settings) {
     Settings copy = settings;
     std::string text;
     for (const std::string* field : fields(copy)) text += platform::quotedIfNeeded(*field) + "\r\n";
+    if (!settings.baud.empty())
+        text += platform::quotedIfNeeded(std::string(kBaudTag) + settings.baud) + "\r\n";
     return text;
 }
 

@@ -3,6 +3,9 @@
 // by CR LF. As read, fields may be separated by line ends or commas in any
 // mix, and a field may stand in double quotes. A value that would not read
 // back as itself bare (a comma, blanks at either end) is written in quotes.
+// The link's rate, when it is set, follows as a seventh field "baud=115200":
+// a reader of six fields passes over it, and a file of six (or with other
+// text after them) reads as before.
 
 #include <string>
 #include <string_view>
@@ -18,6 +21,8 @@ struct Settings {
     std::string aprs1;  // APRS symbol of track points
     std::string aprs2;  // APRS symbol of waypoints
     std::string wprng;  // waypoint range of APRS maps
+    // The receiver link's rate; empty: 9600.
+    std::string baud = {};
     bool operator==(const Settings&) const = default;
 };
 

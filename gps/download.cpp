@@ -38,6 +38,7 @@
 #include "gps/capabilities.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
+#include "gps/rate_change.h"
 #include "gps/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
@@ -743,9 +744,13 @@ void clearProductRow(Console& console) {
 // The menu's header and percentage.
 class DownloadScreen : public DownloadReport {
 public:
-    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target)
-        : console_(console), choice_(choice), target_(target) {}
-    void started() override { showHeader(console_, choice_, target_); }
+    DownloadScreen(Console& console, DownloadChoice choice, const std::string& target,
+                   const LinkRate& rate)
+        : console_(console), choice_(choice), target_(target), rate_(rate) {}
+    void started() override {
+        showHeader(console_, choice_, target_);
+        if (rate_.declined) console_.writeLineAt(kRateRow, text::kStaysAtUsualRate);
+    }
     void progress(unsigned received, unsigned expected) override {
         showProgress(console_, received, expected);
     }
@@ -760,6 +765,9 @@ private:
     Console& console_;
     DownloadChoice choice_;
     const std::string& target_;
+    const LinkRate& rate_;
+    // Between the header and the percentage.
+    static constexpr int kRateRow = 4;
 };
 
 }  // namespace
@@ -811,6 +819,7 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     std::optional<DownloadChoice> choice = askChoice(console);
     if (!choice) return;
 
+    LinkRate rate;
     std::unique_ptr<platform::SerialPort> port = platform::openChosenPort(
         console, devices.ports, settings.intf, platform::LinkConfig::binaryLink);
     if (!port) return;
@@ -820,7 +829,19 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
     // line.
     if (isGpxName(target))
         choice = isTrack(*choice) ? DownloadChoice::TrackGpx : DownloadChoice::WaypointsGpx;
-    DownloadScreen screen(console, *choice, target);
+    // A rate the setting does not name is the usual one, as the setup menu
+    // offers none.
+    try {
+        port = askForRate(console, devices.clock, std::move(port),
+                          rateOfText(settings.baud).value_or(kUsualRate), rate);
+    } catch (const LinkStopped& stop) {
+        // Under the header, as any other ending of the exchange.
+        showHeader(console, *choice, target);
+        showMessage(console, messageOf(stop.reason),
+                    rate.lost ? text::kRateLostCause : causeOf(stop.reason));
+        return;
+    }
+    DownloadScreen screen(console, *choice, target, rate);
     Ending ending;
     try {
         ending = downloadToFile(devices, std::move(port), *choice, target, screen, convertTrack);
@@ -829,6 +850,7 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         clearProductRow(console);
         throw;
     }
+    const std::string_view rateCause = rate.lost ? text::kRateLostCause : std::string_view();
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -848,7 +870,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
                         ending.detail.empty() ? std::string() : "(" + ending.detail + ")");
             return;
         case Ending::Kind::stopped:
-            showMessage(console, messageOf(ending.reason), causeOf(ending.reason));
+            showMessage(console, messageOf(ending.reason),
+                        rate.lost ? rateCause : causeOf(ending.reason));
             return;
         case Ending::Kind::whole:
             break;
@@ -861,7 +884,8 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         platform::waitForAnyKey(console);
         return;
     }
-    showMessage(console, text::kDownloadComplete, endingCauseText(ending, *choice));
+    showMessage(console, text::kDownloadComplete,
+                rate.lost ? std::string(rateCause) : endingCauseText(ending, *choice));
 }
 
 }  // namespace plotkeep::gps

@@ -39,9 +39,16 @@ struct LinkStopped : std::runtime_error {
 
 class GarminLink {
 public:
-    // The silence limit starts with the link.
-    GarminLink(platform::SerialPort& port, platform::Console& console, const platform::Clock& clock)
-        : port_(port), console_(console), clock_(clock), deadline_(clock.now() + kSilenceLimit) {}
+    // The silence limit starts with the link. An exchange whose answers
+    // come at once when they come at all (the rate change) gives a shorter
+    // one.
+    GarminLink(platform::SerialPort& port, platform::Console& console, const platform::Clock& clock,
+               platform::Clock::duration limit = kSilenceLimit)
+        : port_(port),
+          console_(console),
+          clock_(clock),
+          limit_(limit),
+          deadline_(clock.now() + limit) {}
 
     // Sends one packet or several joined; they are the ones a NAK asks for
     // again until the next send. Throws LinkStopped (hungUp) when the device
@@ -50,7 +57,7 @@ public:
 
     // The packet just read moved the transfer on: the silence limit runs
     // afresh from now. Every other frame leaves it running.
-    void advanced() { deadline_ = clock_.now() + kSilenceLimit; }
+    void advanced() { deadline_ = clock_.now() + limit_; }
 
     // The next frame with a good checksum other than a NAK. A damaged frame
     // is answered with a NAK so that the receiver sends it again; a NAK of
@@ -72,6 +79,7 @@ private:
     platform::SerialPort& port_;
     platform::Console& console_;
     const platform::Clock& clock_;
+    platform::Clock::duration limit_;
     platform::Clock::time_point deadline_;
     FrameLexer lexer_;
     formats::NmeaSentenceSpotter nmea_;

@@ -78,6 +78,14 @@ public:
     // device's path, another link to it): a file of that name would be the
     // line itself. False for a name that leads to no file, and for the fake.
     virtual bool isNamedBy(const std::string& /*name*/) const { return false; }
+
+    // Sets the line's speed in both directions at once, without waiting for
+    // queued output or flushing anything: the receiver changes its rate at a
+    // moment of its own, which the caller waits for. Takes 9600, 19200,
+    // 38400, 57600 and 115200; throws PortHungUp when the device refuses.
+    virtual void setSpeed(unsigned baud) {
+        throw PortHungUp("this port keeps its speed: " + std::to_string(baud));
+    }
 };
 
 // Opens ports by choice; the real one maps COM1 and COM2 to devices, the

@@ -167,6 +167,34 @@ public:
 
     int waitHandle() const override { return fd_; }
 
+    void setSpeed(unsigned baud) override {
+        speed_t speed = B9600;
+        switch (baud) {
+            case 9600:
+                speed = B9600;
+                break;
+            case 19200:
+                speed = B19200;
+                break;
+            case 38400:
+                speed = B38400;
+                break;
+            case 57600:
+                speed = B57600;
+                break;
+            case 115200:
+                speed = B115200;
+                break;
+            default:
+                throw PortHungUp("serial speed " + std::to_string(baud) + " not offered");
+        }
+        termios tio{};
+        if (::tcgetattr(fd_, &tio) != 0 || ::cfsetispeed(&tio, speed) != 0 ||
+            ::cfsetospeed(&tio, speed) != 0 || ::tcsetattr(fd_, TCSANOW, &tio) != 0)
+            throw PortHungUp(errnoText("serial speed"));
+        bytesPerSecond_ = static_cast<int>(baud / 10);
+    }
+
     // Another node of the same device (a copy made with mknod, a device
     // file in a container's /dev) is another inode with the same numbers.
     bool isNamedBy(const std::string& name) const override {

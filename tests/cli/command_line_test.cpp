@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -406,6 +407,9 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
         {"download"},
         {"download", "track", "-o", "x.txt"},
         {"download", "track", "-o", "x.plk", "--model", "12"},
+        {"download", "track", "-o", "x.plk", "--baud", "4800"},
+        {"download", "routes", "-o", "x.gpx", "--baud", "38361"},
+        {"upload", "waypoints", "a.gpx", "--baud", "fast"},
         {"log", "-o", "x.nme", "--interval", "3"},
         {"log"},
         {"ports", "extra"},
@@ -419,6 +423,9 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
     }
     Ran pair = run({"convert", "a.nme", "--to", "trk"});
     EXPECT_NE(pair.err.find("nme to hst or txt"), std::string::npos) << pair.err;
+    Ran rate = run({"download", "track", "-o", "x.plk", "--baud", "4800"});
+    EXPECT_EQ(rate.err,
+              "plotkeep: download: --baud takes 9600, 19200, 38400, 57600 or 115200, not '4800'\n");
 }
 
 // Each usage error names the word that is wrong, not a rule it did not
@@ -714,6 +721,84 @@ TEST_F(CommandLine, DownloadsEachKindAsTheMenuDoes) {
                    at("points.wpt").string()});
     EXPECT_EQ(wpt.status, 0) << wpt.err;
     EXPECT_EQ(readFile(at("points.wpt")), golden("gps/points.wpt"));
+}
+
+// A receiver that does not take the rate change: told in one line, and
+// the transfer runs at 9600 as without --baud.
+TEST_F(CommandLine, ReceiverWithoutTheRateChangeIsServedAtTheUsualRate) {
+    SimProcess sim(garminReceiver({"--track", "120"}));
+    ASSERT_FALSE(sim.path().empty());
+    const std::string stays = "plotkeep: download: " + sim.path() + ": GPS stays at 9600 baud\n";
+    Ran trk = run({"download", "track", "--port", sim.path(), "--baud", "115200", "-o",
+                   at("walk.trk").string()});
+    EXPECT_EQ(trk.status, 0) << trk.err;
+    EXPECT_EQ(trk.err, stays);
+    EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+    Ran up = run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud",
+                  "38400"});
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(up.err, "plotkeep: upload: " + sim.path() + ": GPS stays at 9600 baud\n");
+    Ran quiet = run({"download", "track", "--port", sim.path(), "--baud", "57600", "-q", "-o",
+                     at("again.trk").string()});
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(readFile(at("again.trk")), golden("gps/walk.trk"));
+}
+
+// The speed the device's line is set to now: what the program left it at.
+speed_t lineSpeedOf(const std::string& device) {
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios settings{};
+    if (fd < 0 || ::tcgetattr(fd, &settings) != 0) ADD_FAILURE() << device;
+    if (fd >= 0) ::close(fd);
+    return ::cfgetospeed(&settings);
+}
+
+// A later receiver takes 115200 for a download and an upload; each ends
+// with the receiver and the port at 9600, so a plain download after them
+// finds it there and gets the track that was sent.
+TEST_F(CommandLine, DownloadAndUploadAtTheFastRateEndAtTheUsualOne) {
+    SimProcess sim(garminReceiver({"--track", "120", "--baud-request", "yes"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran down = run({"download", "track", "--port", sim.path(), "--baud", "115200", "-o",
+                    at("walk.trk").string()});
+    EXPECT_EQ(down.status, 0) << down.err;
+    EXPECT_EQ(down.err, "");
+    EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+    EXPECT_EQ(lineSpeedOf(sim.path()), B9600);
+    Ran up = run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud",
+                  "115200"});
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(up.err, "");
+    EXPECT_EQ(lineSpeedOf(sim.path()), B9600);
+    Ran plain = run({"download", "track", "--port", sim.path(), "-o", at("again.trk").string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(readFile(at("again.trk")), golden("gps/walk.trk"));
+}
+
+// A receiver that refuses the request: one line, and the transfer at 9600.
+TEST_F(CommandLine, ReceiverThatRefusesTheRateIsServedAtTheUsualRate) {
+    SimProcess sim(garminReceiver({"--track", "120", "--baud-request", "no"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran down = run({"download", "track", "--port", sim.path(), "--baud", "115200", "-o",
+                    at("walk.trk").string()});
+    EXPECT_EQ(down.status, 0) << down.err;
+    EXPECT_EQ(down.err, "plotkeep: download: " + sim.path() + ": GPS stays at 9600 baud\n");
+    EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
+    EXPECT_EQ(lineSpeedOf(sim.path()), B9600);
+}
+
+// The line breaks at the fast rate: the usual ending, with the way out.
+TEST_F(CommandLine, LinkBrokenAtTheFastRateSaysHowToGetTheReceiverBack) {
+    SimProcess sim(
+        garminReceiver({"--track", "120", "--baud-request", "yes", "--hang-up-after", "20"}));
+    ASSERT_FALSE(sim.path().empty());
+    Ran down = run({"download", "track", "--port", sim.path(), "--baud", "57600", "-q", "-o",
+                    at("walk.trk").string()});
+    EXPECT_EQ(down.status, 1);
+    EXPECT_EQ(down.lastLine(), "plotkeep: download: " + sim.path() +
+                                   ": the serial line has hung up; the GPS may be left at 57600 "
+                                   "baud: switch the GPS off and on");
+    EXPECT_FALSE(fs::exists(at("walk.trk")));
 }
 
 // A program on PATH, by its full name (the children start with execv);

@@ -40,11 +40,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LinesAfterTheSixthIgnored",
                  "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\nmore\r\n",
                  {"1", "1", "1", "/", "\\", "8"}},
+        ReadCase{"RateAsTheSeventhField",
+                 "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\nbaud=115200\r\n",
+                 {"1", "1", "1", "/", "\\", "8", "115200"}},
+        ReadCase{"RateOnTheLineOfTheSixth",
+                 "1,2,1,/,\\,8,baud=19200",
+                 {"1", "2", "1", "/", "\\", "8", "19200"}},
+        ReadCase{"SeventhFieldWithoutTheTagIgnored",
+                 "1\r\n1\r\n1\r\n/\r\n\\\r\n8\r\n115200\r\n",
+                 {"1", "1", "1", "/", "\\", "8"}},
         ReadCase{"CtrlZEndsTheFile", "1\r\n2\x1a\r\n3\r\n", {"1", "2", "", "", "", ""}}),
     [](const auto& param) { return param.param.name; });
 
 TEST(SettingsWrite, DefaultsAreSixBareLines) {
     EXPECT_EQ(settingsFileText(defaultSettings()), plotkeep::testing::kDefaultSettingsFile);
+}
+
+// A rate set is the seventh line; a file without one keeps its six.
+TEST(SettingsWrite, RateIsASeventhLineOnlyWhenSet) {
+    Settings s = defaultSettings();
+    s.baud = "57600";
+    EXPECT_EQ(settingsFileText(s),
+              std::string(plotkeep::testing::kDefaultSettingsFile) + "baud=57600\r\n");
+    EXPECT_EQ(parseSettings(settingsFileText(s)), s);
 }
 
 TEST(SettingsWrite, FieldThatWouldNotReadBackIsQuoted) {

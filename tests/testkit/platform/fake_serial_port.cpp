@@ -70,6 +70,12 @@ std::size_t FakeSerialPort::readAvailable(std::span<std::uint8_t> into) {
     return n;
 }
 
+void FakeSerialPort::setSpeed(unsigned baud) {
+    if (line_->hungUp_) throw PortHungUp("the fake line has hung up");
+    line_->speed_ = baud;
+    line_->speedChanges_.push_back({line_->written_.size(), baud});
+}
+
 std::unique_ptr<SerialPort> FakeSerialPorts::open(PortChoice port, LinkConfig config) {
     if (unavailable_) throw PortUnavailable("the fake port is unavailable", why_);
     ++line_->opened_;

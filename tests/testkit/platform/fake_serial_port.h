@@ -43,6 +43,15 @@ public:
     int closed() const { return closed_; }
     std::optional<LinkConfig> config() const { return config_; }
     std::optional<PortChoice> choice() const { return choice_; }
+    // The line's speed now, and each change: how much had been written
+    // when it came, and the new speed.
+    unsigned speed() const { return speed_; }
+    struct SpeedChange {
+        std::size_t writtenBefore;
+        unsigned speed;
+        bool operator==(const SpeedChange&) const = default;
+    };
+    const std::vector<SpeedChange>& speedChanges() const { return speedChanges_; }
 
 private:
     friend class FakeConsole;
@@ -71,6 +80,8 @@ private:
     int closed_ = 0;
     std::optional<LinkConfig> config_;
     std::optional<PortChoice> choice_;
+    unsigned speed_ = 9600;
+    std::vector<SpeedChange> speedChanges_;
 };
 
 class FakeSerialPort final : public SerialPort {
@@ -81,6 +92,7 @@ public:
     void write(std::span<const std::uint8_t> bytes) override;
     std::size_t readAvailable(std::span<std::uint8_t> into) override;
     int waitHandle() const override { return -1; }
+    void setSpeed(unsigned baud) override;
 
 private:
     std::shared_ptr<FakeLine> line_;

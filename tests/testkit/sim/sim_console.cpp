@@ -61,4 +61,25 @@ Wake SimConsole::waitForInput(platform::SerialPort& port, platform::Clock::durat
     }
 }
 
+Wake SimConsole::waitForKey(platform::Clock::duration limit) {
+    if (keysLeft()) return Wake::key;
+    const auto end =
+        steady_clock::now() + (clock_ != nullptr ? steady_clock::duration::zero() : limit);
+    for (;;) {
+        auto now = steady_clock::now();
+        steady_clock::duration wait = std::max(steady_clock::duration::zero(), end - now);
+        if (std::optional<SteadyTime> due = receiver_->nextDue())
+            wait = std::min<steady_clock::duration>(wait, *due - now);
+        long long ns = std::max<long long>(0, duration_cast<nanoseconds>(wait).count());
+        timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
+        pollfd fds[] = {{receiver_->fd(), POLLIN, 0}};
+        int ready = ::ppoll(fds, 1, &timeout, nullptr);  // a closed receiver's -1 is passed over
+        if (ready > 0 || receiver_->nextDue()) receiver_->service();
+        if (ready <= 0 && steady_clock::now() >= end && !receiver_->nextDue()) break;
+    }
+    if (clock_ != nullptr) clock_->advance(limit);
+    return Wake::timeout;
+}
+
 }  // namespace plotkeep::sim

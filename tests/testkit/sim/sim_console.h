@@ -42,6 +42,9 @@ public:
     platform::Key readKey() override;
     platform::Wake waitForInput(platform::SerialPort& port,
                                 platform::Clock::duration limit) override;
+    // The receiver is served meanwhile; with a FakeClock the limit passes
+    // at once, once the receiver has answered what it holds.
+    platform::Wake waitForKey(platform::Clock::duration limit) override;
 
 private:
     SimulatedReceiver* receiver_;
