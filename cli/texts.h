@@ -41,7 +41,8 @@ inline constexpr std::string_view kDownloadAbout =
     "at 9600 baud. TARGET's extension chooses the format as in the menu: .wpt for\n"
     "the waypoints (any name but .gpx is taken), .plk or .trk for the track; or\n"
     ".gpx for GPX 1.1 of either, with the receiver's full positions; the routes\n"
-    "go to a .gpx file.\n";
+    "go to a .gpx file. Every Garmin serial receiver is read in its own data\n"
+    "types (names, altitudes, times, several tracks), as it names them.\n";
 inline constexpr OptionEntry kDownloadOptions[] = {
     {"port", 0, "DEVICE",
      "the receiver's serial device (default: COM1 or COM2 of\n"
