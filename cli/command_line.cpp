@@ -108,7 +108,7 @@ int dispatch(std::span<const std::string> args, const platform::Clock& clock, bo
         if (options.has("help")) return printOut(usageText(command), outputClosed);
         bool quiet = options.has("quiet");
         platform::ProgressLine line(STDERR_FILENO, quiet, clock);
-        Messages messages(command.name, line, quiet);
+        Messages messages(command.name, line, quiet, outputClosed);
         return command.run(options, messages);
     }
     throw UsageError(std::string(text::kUnknownCommand) + "'" + first + "'" +
@@ -120,6 +120,8 @@ int dispatch(std::span<const std::string> args, const platform::Clock& clock, bo
 void Messages::notice(std::string_view text) {
     if (!quiet_) failure(text);
 }
+
+int Messages::printOut(std::string_view bytes) const { return cli::printOut(bytes, outputClosed_); }
 
 void Messages::failure(std::string_view text) {
     line_.message(std::string(text::kProgram) + ": " + command_ + ": " + std::string(text));

@@ -24,19 +24,25 @@ namespace plotkeep::cli {
 // "?", as the progress line shows every text).
 class Messages {
 public:
-    Messages(std::string_view command, platform::ProgressLine& line, bool quiet)
-        : command_(command), line_(line), quiet_(quiet) {}
+    Messages(std::string_view command, platform::ProgressLine& line, bool quiet,
+             bool outputClosed = false)
+        : command_(command), line_(line), quiet_(quiet), outputClosed_(outputClosed) {}
 
     platform::ProgressLine& line() { return line_; }
     // Something worth knowing that is no failure; left out with -q.
     void notice(std::string_view text);
     // Why the job, or one of its sources, failed.
     void failure(std::string_view text);
+    // What the command prints as its output: 0, or 1 with the failure told
+    // when standard output cannot take it (a full disk, a closed pipe, none
+    // at all, which the start found closed).
+    int printOut(std::string_view bytes) const;
 
 private:
     std::string command_;
     platform::ProgressLine& line_;
     bool quiet_;
+    bool outputClosed_;
 };
 
 // The settings of plotkeep.ini in the current directory, as the menus would

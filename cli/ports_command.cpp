@@ -76,22 +76,13 @@ int portsCommand(const ParsedOptions& options, Messages& messages) {
     try {
         formats::Settings settings = settingsHere();
         out += std::string("download, upload and log use ") +
-               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2" : "COM1") +
+               (platform::portChoiceOf(settings.intf) == platform::PortChoice::com2 ? "COM2"
+                                                                                    : "COM1") +
                " unless --port names another\n";
     } catch (const platform::FileError& failure) {
         messages.notice(failure.what());
     }
-    for (std::string_view rest = out; !rest.empty();) {
-        ssize_t put = ::write(STDOUT_FILENO, rest.data(), rest.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            messages.failure(std::string("standard output: ") +
-                             std::strerror(put < 0 ? errno : EIO));
-            return 1;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return 0;
+    return messages.printOut(out);
 }
 
 }  // namespace plotkeep::cli

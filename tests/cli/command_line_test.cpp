@@ -501,7 +501,7 @@ TEST_F(CommandLine, UnreadableSettingsStopOnlyWhatNeedsThem) {
 // full disk or closed.
 TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"--version"}, {"upload", "--help"}}) {
+         {std::vector<std::string>{"--help"}, {"--version"}, {"upload", "--help"}, {"ports"}}) {
         Child::Options closed;
         closed.stdoutFd = -2;
         Ran none = Child(plotkeep(args), closed).wait();
