@@ -169,9 +169,9 @@ public:
 
 // The upper three bytes of a 32-bit position, as PLK keeps them.
 std::array<std::uint8_t, 3> packedOf(std::int32_t semicircles) {
-    const auto value = static_cast<std::uint32_t>(semicircles);
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 24)};
+    std::array<std::uint8_t, 4> bytes{};
+    formats::le::put32(bytes, 0, static_cast<std::uint32_t>(semicircles));
+    return {bytes[1], bytes[2], bytes[3]};
 }
 
 // A time the PLK record and the PCX5 lines keep: 0 for none.

@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <array>
 #include <charconv>
 #include <utility>
 
 #include "formats/garmin_frame.h"
+#include "formats/little_endian.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/signal_watch.h"
@@ -60,8 +62,7 @@ std::uint32_t awaitRateAnswer(GarminLink& link) {
         const Packet& packet = link.readPacket();
         if (packet.id == kRateAnswer && packet.size >= 4) {
             link.advanced();
-            return std::uint32_t{packet.bytes[0]} | std::uint32_t{packet.bytes[1]} << 8 |
-                   std::uint32_t{packet.bytes[2]} << 16 | std::uint32_t{packet.bytes[3]} << 24;
+            return formats::le::u32(packet.data());
         }
     }
 }
@@ -82,9 +83,8 @@ public:
             const std::uint8_t start[2] = {0, 0};
             link.send(encodeFrame(kRateRequestStart, start));
             awaitAck(link, kRateRequestStart);
-            const std::uint8_t rate[4] = {
-                static_cast<std::uint8_t>(wanted), static_cast<std::uint8_t>(wanted >> 8),
-                static_cast<std::uint8_t>(wanted >> 16), static_cast<std::uint8_t>(wanted >> 24)};
+            std::array<std::uint8_t, 4> rate{};
+            formats::le::put32(rate, 0, wanted);
             link.send(encodeFrame(kRateRequest, rate));
             answered = awaitRateAnswer(link);
         } catch (const LinkStopped& stop) {
