@@ -191,7 +191,8 @@ TEST(UploadRecords, RoutePointsDoNotTakeTheWaypointsNames) {
     for (int pass = 0; pass < 2; ++pass) {
         told.clear();
         platform::InputFile waypointsFile("in.gpx");
-        UploadSource waypoints = waypointsFromGpx(waypointsFile, "in.gpx", notice);
+        UploadSource waypoints = waypointsFromGpx(waypointsFile, "in.gpx");
+        nameForReceiver(UploadKind::waypoints, waypoints.data, {}, notice);
         ASSERT_EQ(waypoints.data.waypoints.size(), 3u);
         EXPECT_EQ(waypoints.data.waypoints[0].identifier, "CAMP11");
         EXPECT_EQ(waypoints.data.waypoints[1].identifier, "CAMP  ");
@@ -199,7 +200,8 @@ TEST(UploadRecords, RoutePointsDoNotTakeTheWaypointsNames) {
         EXPECT_EQ(told, (std::vector<std::string>{"name \"Camp-1\" -> CAMP11"}));
         told.clear();
         platform::InputFile routesFile("in.gpx");
-        UploadSource routes = routesFromGpx(routesFile, "in.gpx", notice);
+        UploadSource routes = routesFromGpx(routesFile, "in.gpx");
+        nameForReceiver(UploadKind::routes, routes.data, {}, notice);
         ASSERT_EQ(routes.data.routes.size(), 1u);
         std::vector<std::string> identifiers;
         for (const UploadWaypoint& point : routes.data.routes[0].points)
