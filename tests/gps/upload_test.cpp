@@ -354,5 +354,113 @@ TEST_F(UploadOverPty, WaypointsGoInEachModelsType) {
     }
 }
 
+// Routes to each model: a header in its type, the points in its waypoint
+// type, for A201 a link between every two points and none after the last;
+// the records packet counts headers and links, the transfer closes with
+// the routes' command (the receiver checks both).
+TEST_F(UploadOverPty, RoutesGoInEachModelsType) {
+    for (const char* model : {"gps12", "gps3", "etrex", "gpsmap76", "gpsv", "etrex-venture-hc"}) {
+        SCOPED_TRACE(model);
+        ReceiverOptions options;
+        options.model = sim::findModel(model);
+        startReceiver(options);
+        const sim::DataTypes types = sim::typesOf(*options.model, options.model->software);
+        UploadData data;
+        data.routes = {{0, "Trip north", {}}, {0, "", {}}};
+        const char* names[] = {"A1", "B2", "C3", "D4", "E5"};
+        for (int i = 0; i < 5; ++i)
+            data.routes[i < 3 ? 0 : 1].points.push_back(
+                {names[i], sim::semicirclesOf(48.1 + i / 10.0), sim::semicirclesOf(16.1), ""});
+        data.routes[0].number = 1;
+        data.routes[1].number = 2;
+        UploadEnding ending = upload(UploadKind::routes, data);
+        EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+        EXPECT_EQ(ending.taken, 2u);
+        const unsigned links = types.routeLink != 0 ? 3 : 0;
+        EXPECT_EQ(report.total, 2u + 5u + links);
+        EXPECT_TRUE(receiver->problems().empty()) << receiver->problems().front();
+        const std::vector<sim::Route>& held = receiver->routes();
+        ASSERT_EQ(held.size(), 2u);
+        ASSERT_EQ(held[0].points.size(), 3u);
+        ASSERT_EQ(held[1].points.size(), 2u);
+        EXPECT_EQ(held[0].links.size(), types.routeLink != 0 ? 2u : 0u);
+        EXPECT_EQ(held[1].points[1].latitude, data.routes[1].points[1].latitude);
+        if (types.routeHeader == 202) {
+            EXPECT_EQ(held[0].comment, options.model->mixedCase ? "Trip north" : "TRIP NORTH");
+        } else {
+            EXPECT_EQ(held[0].number, 1u);
+        }
+    }
+}
+
+// A track per <trk> to the models with track headers, each after its
+// header (named as the source names it, else TRACK1, TRACK2, ...), the
+// points in D301/D302 with their altitude or the unknown value; the
+// segments of a track by the new-track flag.
+TEST_F(UploadOverPty, TracksGoInEachModelsType) {
+    for (const char* model : {"gps12", "etrex", "gpsmap76", "etrex-venture-hc"}) {
+        SCOPED_TRACE(model);
+        ReceiverOptions options;
+        options.model = sim::findModel(model);
+        startReceiver(options);
+        const sim::DataTypes types = sim::typesOf(*options.model, options.model->software);
+        UploadData data;
+        for (int i = 0; i < 5; ++i) {
+            UploadTrackPoint p{sim::semicirclesOf(48.0 + i / 1000.0), sim::semicirclesOf(16.0),
+                               0x30000000u + static_cast<std::uint32_t>(i) * 60,
+                               static_cast<std::uint8_t>(i == 0 || i == 2 || i == 3)};
+            if (i != 2) p.altitude = 200.0f + static_cast<float>(i);
+            data.track.push_back(p);
+        }
+        data.trackStarts = {{0, "Morning"}, {2, ""}, {4, "Late"}};
+        UploadEnding ending = upload(UploadKind::track, data);
+        EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
+        EXPECT_EQ(ending.taken, 5u);
+        EXPECT_TRUE(receiver->problems().empty()) << receiver->problems().front();
+        const std::vector<sim::TrackPoint>& held = receiver->track();
+        ASSERT_EQ(held.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(held[i].latitude, data.track[i].latitude) << i;
+            EXPECT_EQ(held[i].time, data.track[i].time) << i;
+            EXPECT_EQ(held[i].newTrack, data.track[i].newTrack) << i;
+        }
+        if (types.trackHeader == 0) {
+            EXPECT_TRUE(receiver->trackHeaders().empty());
+            continue;
+        }
+        EXPECT_EQ(held[1].altitude, 201.0f);
+        EXPECT_GE(held[2].altitude, 1e24f);
+        const std::vector<sim::TrackHeader>& headers = receiver->trackHeaders();
+        ASSERT_EQ(headers.size(), 3u);
+        EXPECT_EQ(headers[0].name, options.model->mixedCase ? "Morning" : "MORNING");
+        EXPECT_EQ(headers[1].name, "TRACK2");
+        EXPECT_EQ(headers[2].name, options.model->mixedCase ? "Late" : "LATE");
+        EXPECT_EQ(headers[1].first, 2u);
+        EXPECT_EQ(headers[2].first, 4u);
+    }
+}
+
+// A source of 10,000 waypoints to a receiver that holds 500: it refuses the
+// 501st (a NAK each time it comes again); the upload ends with what it
+// took, and the source is not touched.
+TEST_F(UploadOverPty, AFullReceiverEndsTheUploadWithWhatItTook) {
+    ReceiverOptions options;
+    options.model = sim::findModel("gps12");
+    ASSERT_EQ(options.model->waypointCapacity, 500u);
+    startReceiver(options);
+    UploadData data;
+    data.waypoints = stuffedWaypoints(10000);
+    const UploadData before = data;
+    UploadEnding ending = upload(UploadKind::waypoints, data);
+    EXPECT_EQ(ending.kind, UploadEnding::Kind::stopped);
+    EXPECT_EQ(ending.reason, LinkStopped::Reason::transmissionError);
+    EXPECT_EQ(ending.taken, 500u);
+    EXPECT_EQ(uploadFailureText(UploadKind::waypoints, ending),
+              "the GPS took 500 of 10000 waypoints");
+    ASSERT_FALSE(receiver->problems().empty());
+    EXPECT_NE(receiver->problems().front().find("memory full at 500"), std::string::npos);
+    EXPECT_EQ(data.waypoints, before.waypoints);
+}
+
 }  // namespace
 }  // namespace plotkeep::gps
