@@ -55,8 +55,9 @@ std::vector<Outgoing> packetsOf(UploadKind kind, const UploadData& data, const C
             for (std::size_t i = 0; i < data.track.size(); ++i) {
                 if (c.trackHeaderType) {
                     const std::vector<UploadTrackStart>& starts = data.trackStarts;
-                    // A log with no tracks told is one track, TRACK1.
-                    if (i == 0 && starts.empty())
+                    // Points before the first track told (all of a log
+                    // without tracks) are a track of their own, TRACK1.
+                    if (i == 0 && (starts.empty() || starts.front().point > 0))
                         packets.push_back({pid::kTrackHeader,
                                            trackHeaderData("TRACK1", *c.trackHeaderType), false});
                     for (; start < starts.size() && starts[start].point <= i; ++start)

@@ -116,13 +116,22 @@ UploadSource trackFromPlk(platform::InputFile& file) {
 
 // A PCX5 track starts a new track line where a track header stands
 // between its points, as the download writes one for each new track; its
-// first point starts one in any case.
+// first point starts one in any case. A track name line ("H  TN MORNING")
+// starts a named track.
 UploadSource trackFromPcx5(platform::InputFile& file) {
     UploadSource source;
     std::string_view text;
     bool header = false;
     while (file.readLine(text)) {
         if (text.starts_with("H  LATITUDE")) header = true;
+        // A track's name line, as the download writes one before each
+        // track of a receiver that names them.
+        if (text.starts_with("H  TN ")) {
+            std::string_view name = text.substr(6);
+            name = name.substr(0, name.find_last_not_of(" \r") + 1);
+            source.data.trackStarts.push_back({source.data.track.size(), std::string(name)});
+            continue;
+        }
         if (!text.starts_with("T ")) continue;
         formats::Pcx5TrackLine line(text);
         std::optional<Pcx5Position> position = positionOf(line);

@@ -210,5 +210,80 @@ INSTANTIATE_TEST_SUITE_P(Models, EveryModelUpload,
                              return name;
                          });
 
+class LaterReceiverUpload : public ::testing::Test {
+protected:
+    void SetUp() override { fs::current_path(dir.path()); }
+    // The program's upload; its standard error into err, its exit status.
+    int upload(sim::SimulatedReceiver& receiver, const std::string& kind, const std::string& file,
+               std::string& err) {
+        int status = -1;
+        runHost(receiver, {PLOTKEEP_BINARY, "upload", kind, file, "--port", receiver.path()},
+                &status);
+        err = readFile("babel.err");
+        return status;
+    }
+    TempDir dir;
+};
+
+// A unit of realtime positions only: one line, at once, nothing sent.
+TEST_F(LaterReceiverUpload, WithoutTheProtocolEndsWithOneLine) {
+    writeFile("in.gpx", kUpload);
+    sim::ReceiverOptions options;
+    options.model = sim::findModel("realtime");
+    sim::SimulatedReceiver receiver(options);
+    const std::pair<const char*, const char*> kinds[] = {
+        {"waypoints", "waypoint"}, {"routes", "route"}, {"track", "track log"}};
+    for (const auto& [kind, what] : kinds) {
+        std::string err;
+        EXPECT_EQ(upload(receiver, kind, "in.gpx", err), 1);
+        EXPECT_EQ(err, "plotkeep: upload: " + receiver.path() + ": GPS offers no " + what +
+                           " protocol (A800 realtime position only)\n");
+    }
+    EXPECT_EQ(receiver.dataPacketsTaken(), 0u);
+}
+
+// Names fitted to the GPSMAP 76's ten characters, each change told.
+TEST_F(LaterReceiverUpload, TellsTheNamesFittedToTheModel) {
+    writeFile("in.gpx",
+              "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+              "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+              "<wpt lat=\"1\" lon=\"2\"><name>Lake shore north</name></wpt>"
+              "<wpt lat=\"1\" lon=\"3\"><name>CAMP</name></wpt></gpx>\n");
+    sim::ReceiverOptions options;
+    options.model = sim::findModel("gpsmap76");
+    sim::SimulatedReceiver receiver(options);
+    std::string err;
+    EXPECT_EQ(upload(receiver, "waypoints", "in.gpx", err), 0) << err;
+    EXPECT_EQ(err, "plotkeep: upload: name \"Lake shore north\" -> LAKESHOREN\n");
+    ASSERT_EQ(receiver.waypoints().size(), 2u);
+    EXPECT_EQ(receiver.waypoints()[0].identifier, "LAKESHOREN");
+}
+
+// The PCX5 track of a receiver's named tracks, downloaded and sent back:
+// a track after each name line, the same points.
+TEST_F(LaterReceiverUpload, APcx5TrackKeepsItsTracks) {
+    sim::ReceiverOptions options;
+    options.model = sim::findModel("gpsmap76");
+    sim::fillWithModelData(options, *options.model, 60, 0, 5);
+    sim::SimulatedReceiver held(options);
+    runHost(held, {PLOTKEEP_BINARY, "download", "track", "--port", held.path(), "-o", "t.trk"});
+    sim::ReceiverOptions empty;
+    empty.model = options.model;
+    sim::SimulatedReceiver receiver(empty);
+    std::string err;
+    EXPECT_EQ(upload(receiver, "track", "t.trk", err), 0) << err;
+    EXPECT_TRUE(receiver.problems().empty()) << receiver.problems().front();
+    ASSERT_EQ(receiver.track().size(), held.track().size());
+    for (std::size_t i = 0; i < held.track().size(); ++i) {
+        EXPECT_LE(std::abs(receiver.track()[i].latitude - held.track()[i].latitude), 1 << 8) << i;
+        // A time that is none (FFFFFFFFh) is none in the file, sent as 0.
+        const std::uint32_t time = held.track()[i].time;
+        EXPECT_EQ(receiver.track()[i].time, time == 0xFFFFFFFF ? 0 : time) << i;
+    }
+    ASSERT_EQ(receiver.trackHeaders().size(), held.trackHeaders().size());
+    for (std::size_t i = 0; i < held.trackHeaders().size(); ++i)
+        EXPECT_EQ(receiver.trackHeaders()[i].first, held.trackHeaders()[i].first) << i;
+}
+
 }  // namespace
 }  // namespace plotkeep::cli
