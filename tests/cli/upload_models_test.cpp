@@ -285,5 +285,27 @@ TEST_F(LaterReceiverUpload, APcx5TrackKeepsItsTracks) {
         EXPECT_EQ(receiver.trackHeaders()[i].first, held.trackHeaders()[i].first) << i;
 }
 
+// 10,000 waypoints to a GPS 12, which holds 500: it refuses the 501st;
+// the upload ends with what it took, and the source is as it was.
+TEST_F(LaterReceiverUpload, AFullReceiverIsCountedAndTheSourceKept) {
+    std::string gpx =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (int i = 0; i < 10000; ++i)
+        gpx += "<wpt lat=\"1\" lon=\"" + std::to_string(i / 10000.0) + "\"><name>P" +
+               std::to_string(i) + "</name></wpt>\n";
+    gpx += "</gpx>\n";
+    writeFile("many.gpx", gpx);
+    sim::ReceiverOptions options;
+    options.model = sim::findModel("gps12");
+    sim::SimulatedReceiver receiver(options);
+    std::string err;
+    EXPECT_EQ(upload(receiver, "waypoints", "many.gpx", err), 1);
+    EXPECT_TRUE(err.ends_with("plotkeep: upload: the GPS took 500 of 10000 waypoints\n")) << err;
+    EXPECT_EQ(readFile("many.gpx"), gpx);
+    ASSERT_FALSE(receiver.problems().empty());
+    EXPECT_NE(receiver.problems().front().find("memory full at 500"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace plotkeep::cli
