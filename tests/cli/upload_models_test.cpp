@@ -4,7 +4,7 @@
 // positions to one semicircle, altitudes to 0.1 m, routes in order, tracks
 // with their names and segments; the receiver, which checks every packet
 // in its model's types, finds nothing wrong with the program's. gpsbabel
-// then downloads back what the program uploaded.
+// then downloads back what the program uploaded, and so does the program.
 //
 // Where gpsbabel 1.8.0 differs, the program follows the layouts and the
 // comparison says so:
@@ -199,6 +199,43 @@ TEST_P(EveryModelUpload, LeavesWhatGpsbabelsUploadLeaves) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"HOME", "LAKE2", "PLAIN", "A1", "B2", "C3"}));
     EXPECT_EQ(trackPoints, 4u);
+
+    // And so does the program's own download, to the altitudes.
+    std::vector<formats::GpxItem> items;
+    for (const char* kind : {"waypoints", "routes", "track"}) {
+        const std::string file = std::string("own-") + kind + ".gpx";
+        runHost(ours, {PLOTKEEP_BINARY, "download", kind, "--port", ours.path(), "-o", file, "-q"});
+        platform::InputFile in(file);
+        formats::GpxReader own(in, file);
+        for (formats::GpxItem item; own.next(item);) items.push_back(item);
+    }
+    platform::InputFile source("in.gpx");
+    formats::GpxReader file(source, "in.gpx");
+    std::size_t i = 0;
+    for (formats::GpxItem item; file.next(item); ++i) {
+        ASSERT_LT(i, items.size());
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].kind, item.kind);
+        EXPECT_NEAR(items[i].latitude, item.latitude, 1e-7);
+        EXPECT_NEAR(items[i].longitude, item.longitude, 1e-7);
+        if (item.kind != formats::GpxItem::Kind::TrackPoint) {
+            EXPECT_EQ(items[i].name, item.name);
+        }
+        const bool kept = item.kind == formats::GpxItem::Kind::TrackPoint ? types.trackPoint != 300
+                                                                          : types.waypoint >= 108;
+        if (kept && item.elevation) {
+            ASSERT_TRUE(items[i].elevation);
+            EXPECT_NEAR(*items[i].elevation, *item.elevation, 0.1);
+        }
+        if (item.kind == formats::GpxItem::Kind::TrackPoint) {
+            EXPECT_EQ(items[i].time, item.time);
+            EXPECT_EQ(items[i].startsSegment, item.startsSegment);
+            if (types.trackHeader != 0) {
+                EXPECT_EQ(items[i].trackName, item.trackName);
+            }
+        }
+    }
+    EXPECT_EQ(i, items.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EveryModelUpload,
