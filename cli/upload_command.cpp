@@ -53,14 +53,12 @@ Job jobOf(const std::string& kind, const std::string& file) {
     throw UsageError(std::string(kCommand) + ": waypoints, routes or track, not '" + kind + "'");
 }
 
-gps::UploadSource read(const Job& job, const std::string& file, platform::Console& console,
-                       Messages& messages) {
-    auto notice = [&](const std::string& text) { messages.notice(text); };
+gps::UploadSource read(const Job& job, const std::string& file, platform::Console& console) {
     // Signals end the reading of a long file at its next read.
     platform::InputFile in(file, [&console] { console.takeSignals(); });
     switch (job.source) {
         case Source::pcx5Waypoints:
-            return gps::waypointsFromPcx5(in, notice);
+            return gps::waypointsFromPcx5(in);
         case Source::pcx5Track:
             return gps::trackFromPcx5(in);
         case Source::plk:
@@ -70,9 +68,9 @@ gps::UploadSource read(const Job& job, const std::string& file, platform::Consol
     }
     switch (job.kind) {
         case gps::UploadKind::waypoints:
-            return gps::waypointsFromGpx(in, file, notice);
+            return gps::waypointsFromGpx(in, file);
         case gps::UploadKind::routes:
-            return gps::routesFromGpx(in, file, notice);
+            return gps::routesFromGpx(in, file);
         case gps::UploadKind::track:
             break;
     }
@@ -95,15 +93,24 @@ void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messa
     if (source.timesDropped > 0)
         messages.notice(file + ": " + counted(source.timesDropped, "time", "times") +
                         " the GPS cannot hold sent as none");
-    for (const std::string& line : source.renumbered) messages.notice(file + ": " + line);
 }
 
-// The progress line, and a receiver that cannot hold what is sent told
-// before the first packet.
+// The progress line; the names fitted to the receiver, the routes sent
+// under other numbers (to a receiver that numbers them) and a receiver that
+// cannot hold what is sent told before the first packet.
 class UploadProgress : public TransferProgress {
 public:
-    explicit UploadProgress(Messages& messages)
-        : TransferProgress(messages.line(), kCommand, "packets"), messages_(messages) {}
+    UploadProgress(Messages& messages, const std::string& file,
+                   const std::vector<std::string>& renumbered)
+        : TransferProgress(messages.line(), kCommand, "packets"),
+          messages_(messages),
+          file_(file),
+          renumbered_(renumbered) {}
+    void identified(const gps::Capabilities& capabilities) override {
+        if (capabilities.routeHeaderType == 202u) return;
+        for (const std::string& line : renumbered_) messages_.notice(file_ + ": " + line);
+    }
+    void notice(const std::string& text) override { messages_.notice(text); }
     void beyondCapacity(unsigned productId, unsigned holds, unsigned sent) override {
         messages_.notice("the GPS (product " + std::to_string(productId) + ") holds " +
                          std::to_string(holds) + " waypoints, " + std::to_string(sent) +
@@ -112,6 +119,8 @@ public:
 
 private:
     Messages& messages_;
+    const std::string& file_;
+    const std::vector<std::string>& renumbered_;
 };
 
 }  // namespace
@@ -138,7 +147,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     platform::PlainConsole console;
     gps::UploadSource source;
     try {
-        source = read(job, file, console, messages);
+        source = read(job, file, console);
     } catch (const platform::FileError& failure) {
         messages.failure(failure.what());
         return 1;
@@ -156,9 +165,17 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     if (!port) return 1;
     port = portAtRate(console, clock, std::move(port), rate, path, linkRate, messages);
     if (!port) return 1;
-    UploadProgress report(messages);
-    gps::UploadEnding ending =
-        gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
+    UploadProgress report(messages, file, source.renumbered);
+    gps::UploadEnding ending;
+    try {
+        ending = gps::uploadToGps(console, clock, *port, job.kind, source.data, report);
+    } catch (const platform::FileError& failure) {
+        // No identifier left to make of a name: nothing was sent.
+        port.reset();
+        messages.line().clear();
+        messages.failure(failure.what());
+        return 1;
+    }
     port.reset();  // back at 9600 before the ending is told
     messages.line().clear();
     if (linkRate.lost && ending.kind == gps::UploadEnding::Kind::whole)
@@ -167,6 +184,7 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     if (!failure) return 0;
     switch (ending.kind) {
         case gps::UploadEnding::Kind::foreignProduct:
+        case gps::UploadEnding::Kind::notOffered:
             messages.failure(path + ": " + *failure);
             return 1;
         case gps::UploadEnding::Kind::stopped:

@@ -29,6 +29,7 @@ enum class Role {
     RouteNumber,
     RoutePoint,
     Track,
+    TrackName,
     Segment,
     TrackPoint,
     Elevation,  // of the point being read
@@ -43,7 +44,8 @@ bool isPoint(Role role) {
 
 bool isText(Role role) {
     return role == Role::Elevation || role == Role::Time || role == Role::Name ||
-           role == Role::Comment || role == Role::RouteName || role == Role::RouteNumber;
+           role == Role::Comment || role == Role::RouteName || role == Role::RouteNumber ||
+           role == Role::TrackName;
 }
 
 std::string_view textOf(const xmlChar* text) {
@@ -325,6 +327,7 @@ struct GpxReader::Impl {
                 if (local == "rtept") return Role::RoutePoint;
                 break;
             case Role::Track:
+                if (local == "name") return Role::TrackName;
                 if (local == "trkseg") return Role::Segment;
                 break;
             case Role::Segment:
@@ -377,6 +380,10 @@ struct GpxReader::Impl {
                 routeNumber.reset();
                 routeNumberBelowZero = false;
                 break;
+            case Role::Track:
+                ++track;
+                trackName.clear();
+                break;
             case Role::Segment:
                 segmentStart = true;
                 break;
@@ -420,6 +427,9 @@ struct GpxReader::Impl {
             case Role::RouteName:
                 routeName = text;
                 return false;
+            case Role::TrackName:
+                trackName = text;
+                return false;
             case Role::RouteNumber:
                 // A whole number below 0 (the schema allows none) leaves the
                 // route without one, to be numbered in order.
@@ -459,6 +469,8 @@ struct GpxReader::Impl {
         if (pending.kind == GpxItem::Kind::TrackPoint) {
             pending.startsSegment = segmentStart;
             segmentStart = false;
+            pending.track = track;
+            pending.trackName = trackName;
         } else if (pending.kind == GpxItem::Kind::RoutePoint) {
             pending.route = route;
             pending.routeName = routeName;
@@ -501,12 +513,14 @@ struct GpxReader::Impl {
     std::array<Role, kMaxDepth + 1> roles{};
     GpxItem pending;
     bool unreadable = false;  // a value of the pending point cannot be read
-    std::string text;  // of the text element being read
+    std::string text;         // of the text element being read
     bool segmentStart = false;
     long long route = 0;
     std::string routeName;
     std::optional<std::uint64_t> routeNumber;
     bool routeNumberBelowZero = false;
+    long long track = 0;
+    std::string trackName;
     long long leftOut = 0;
 };
 

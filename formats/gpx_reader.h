@@ -16,7 +16,7 @@
 //
 // Of the document it takes the waypoints (<wpt>), the route points
 // (<rtept>, with their route's name and number) and the track points
-// (<trkpt>, marking the first of each <trkseg>), each with its <ele>,
+// (<trkpt>, with their track's name, marking the first of each <trkseg>), each with its <ele>,
 // <time>, <name> and <cmt>. Everything else, extensions in other
 // namespaces included, is passed over. A point whose position lies beyond
 // a pole or beyond 180 degrees is left out and counted, and so is one whose
@@ -62,6 +62,10 @@ struct GpxItem {
     std::optional<std::uint64_t> routeNumber;
     // Its <number> was a whole number below 0: the route has none.
     bool routeNumberBelowZero = false;
+    // A track point: its <trk>, counted from 1 in the order of the file,
+    // with the track's <name> where it has one.
+    long long track = 0;
+    std::string trackName;
 };
 
 class GpxReader {

@@ -78,6 +78,55 @@ void forEachCharacter(std::string_view text, Take take) {
     }
 }
 
+// The code point of one UTF-8 character of forEachCharacter's bytes; 0
+// for a sequence cut short.
+char32_t codePointOf(std::string_view bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first < 0x80) return first;
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (bytes.size() != length) return 0;
+    char32_t code = first & (0x7F >> length);
+    for (char c : bytes.substr(1)) code = code << 6 | (static_cast<unsigned char>(c) & 0x3F);
+    return code;
+}
+
+// Windows-1252 at 80h to 9Fh; 0 where it has no character.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a printable character, 0 for one it lacks.
+unsigned char windows1252Of(char32_t code) {
+    if ((code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<unsigned char>(code);
+    for (std::size_t i = 0; i < std::size(kWindows1252High); ++i)
+        if (kWindows1252High[i] != 0 && kWindows1252High[i] == code)
+            return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+// Calls take(bytes) with each character of text as Windows-1252 takes it:
+// its own byte, or the ASCII form of a Latin letter it lacks; empty for a
+// character it cannot hold. lossless: whether every character went as it
+// is.
+template <typename Take>
+void forEachWindows1252(std::string_view text, Take take, bool* lossless = nullptr) {
+    if (lossless != nullptr) *lossless = true;
+    forEachCharacter(text, [&](std::string_view form, std::string_view bytes) {
+        if (unsigned char byte = windows1252Of(codePointOf(bytes)); byte != 0) {
+            take(std::string(1, static_cast<char>(byte)));
+            return;
+        }
+        if (lossless != nullptr) *lossless = false;
+        std::string ascii;
+        if (form != bytes)
+            for (char c : form)
+                if (c >= 0x20 && c < 0x7F) ascii += c;
+        take(ascii);
+    });
+}
+
 // A name from the file as a terminal can show it: control characters as
 // "?", at most 60 bytes of whole UTF-8 characters.
 std::string shownName(std::string_view name) {
@@ -91,14 +140,32 @@ std::string shownName(std::string_view name) {
     return shown;
 }
 
+// The name as Windows-1252 bytes, and whether it went without a change.
+std::string windows1252Text(std::string_view name, bool& lossless) {
+    std::string text;
+    forEachWindows1252(
+        name, [&](const std::string& bytes) { text += bytes; }, &lossless);
+    return text;
+}
+
 // What a receiver gave (a PCX5 file it filled) may hold blanks between
 // its characters; they stay, so that such a file comes back as it was.
-bool isReceiverIdentifier(std::string_view name, std::size_t length) {
+bool isReceiverIdentifier(std::string_view name, const NameRules& rules) {
     name = withoutTrailingBlanks(name);
-    if (name.empty() || name.size() > length || name.front() == ' ') return false;
+    if (name.empty() || name.front() == ' ') return false;
+    if (rules.charset == NameCharset::windows1252) {
+        bool lossless = false;
+        return windows1252Text(name, lossless).size() <= rules.identifierLength && lossless;
+    }
+    if (name.size() > rules.identifierLength) return false;
     for (char c : name)
         if (!isIdentifierCharacter(c) && c != ' ') return false;
     return true;
+}
+
+// The text as the messages show what the receiver is given: UTF-8.
+std::string shownAsSent(std::string_view text, const NameRules& rules) {
+    return rules.charset == NameCharset::windows1252 ? utf8OfWindows1252(text) : std::string(text);
 }
 
 }  // namespace
@@ -117,12 +184,19 @@ std::string transliterated(std::string_view utf8) {
 
 std::string fittedIdentifier(std::string_view name, const NameRules& rules) {
     const std::size_t length = rules.identifierLength;
-    if (isReceiverIdentifier(name, length)) {
-        std::string identifier(withoutTrailingBlanks(name));
+    std::string identifier;
+    if (rules.charset == NameCharset::windows1252) {
+        bool lossless = false;
+        identifier = windows1252Text(withoutTrailingBlanks(name), lossless);
+        identifier.erase(0, identifier.find_first_not_of(' '));
         identifier.resize(length, ' ');
         return identifier;
     }
-    std::string identifier;
+    if (isReceiverIdentifier(name, rules)) {
+        identifier = withoutTrailingBlanks(name);
+        identifier.resize(length, ' ');
+        return identifier;
+    }
     forEachCharacter(name, [&](std::string_view form, std::string_view) {
         for (char c : form) {
             c = upper(c);
@@ -135,8 +209,15 @@ std::string fittedIdentifier(std::string_view name, const NameRules& rules) {
 
 // One blank for each character that cannot stay, however many bytes its
 // UTF-8 takes.
-std::string fittedComment(std::string_view text, std::size_t length) {
+std::string fittedComment(std::string_view text, std::size_t length, NameCharset charset) {
     std::string comment;
+    if (charset == NameCharset::windows1252) {
+        forEachWindows1252(text, [&](const std::string& bytes) {
+            if (comment.size() < length) comment += bytes.empty() ? " " : bytes;
+        });
+        comment.resize(length, ' ');
+        return comment;
+    }
     forEachCharacter(text, [&](std::string_view form, std::string_view) {
         if (form.empty()) form = " ";
         for (char c : form) {
@@ -148,6 +229,26 @@ std::string fittedComment(std::string_view text, std::size_t length) {
     return comment;
 }
 
+std::string utf8OfWindows1252(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        char32_t code = static_cast<unsigned char>(c);
+        if (code >= 0x80 && code < 0xA0)
+            code = kWindows1252High[code - 0x80] != 0 ? kWindows1252High[code - 0x80] : '?';
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string nameChangeNotice(std::string_view what, std::string_view from, std::string_view to) {
     const std::string shown = shownName(from);
     to = withoutTrailingBlanks(to);
@@ -156,12 +257,14 @@ std::string nameChangeNotice(std::string_view what, std::string_view from, std::
 }
 
 void WaypointNames::tell(std::string_view what, std::string_view from, std::string_view to) const {
-    if (notice_ && withoutTrailingBlanks(from) != withoutTrailingBlanks(to))
-        notice_(nameChangeNotice(what, from, to));
+    if (!notice_) return;
+    const std::string shown = shownAsSent(to, rules_);
+    if (withoutTrailingBlanks(from) != withoutTrailingBlanks(shown))
+        notice_(nameChangeNotice(what, from, shown));
 }
 
 void WaypointNames::reserve(std::string_view name, std::optional<std::uint64_t> place) {
-    if (isReceiverIdentifier(name, rules_.identifierLength))
+    if (isReceiverIdentifier(name, rules_))
         reserved_.try_emplace(fittedIdentifier(name, rules_), place);
 }
 
@@ -172,7 +275,7 @@ bool WaypointNames::mayTake(const std::string& identifier, std::string_view name
                             std::optional<std::uint64_t> place) const {
     if (used_.contains(identifier)) return false;
     auto reserved = reserved_.find(identifier);
-    return reserved == reserved_.end() || isReceiverIdentifier(name, rules_.identifierLength) ||
+    return reserved == reserved_.end() || isReceiverIdentifier(name, rules_) ||
            (place && reserved->second == place);
 }
 
@@ -230,7 +333,7 @@ std::string WaypointNames::newIdentifier(std::string_view name,
 
 std::string WaypointNames::comment(std::string_view text, std::size_t length,
                                    std::string_view what) {
-    std::string fitted = fittedComment(text, length);
+    std::string fitted = fittedComment(text, length, rules_.charset);
     tell(what, text, fitted);
     return fitted;
 }

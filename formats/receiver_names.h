@@ -34,10 +34,22 @@ namespace plotkeep::formats {
 inline constexpr std::size_t kIdentifierLength = 6;
 inline constexpr std::size_t kCommentLength = 40;
 
+// The characters of a receiver's names.
+enum class NameCharset {
+    // Identifiers A-Z and 0-9, comments also blank and hyphen, lower case
+    // made upper case: what the keypads of most receivers type.
+    upperAscii,
+    // Mixed case in Windows-1252 (the later colour receivers): every
+    // character of it but the control characters; the names held as its
+    // bytes, never as UTF-8.
+    windows1252,
+};
+
 // The names of one receiver.
 struct NameRules {
     std::size_t identifierLength = kIdentifierLength;
     std::size_t commentLength = kCommentLength;
+    NameCharset charset = NameCharset::upperAscii;
 };
 
 // The receiver's characters: identifiers take A-Z and 0-9 (blanks only to
@@ -49,9 +61,16 @@ bool isCommentCharacter(char c);
 // form in that form ("é" "e", "Æ" "AE"); every other character as it is.
 std::string transliterated(std::string_view utf8);
 
-// Fitted as above, without regard to other names.
+// Fitted as above, without regard to other names. With the Windows-1252
+// rules a character of that code page stays as its byte, a Latin letter
+// of the table that it lacks becomes its ASCII form ("Ł" "L"), case stays,
+// and the rest is dropped (identifiers) or a blank (comments).
 std::string fittedIdentifier(std::string_view name, const NameRules& rules = {});
-std::string fittedComment(std::string_view text, std::size_t length = kCommentLength);
+std::string fittedComment(std::string_view text, std::size_t length = kCommentLength,
+                          NameCharset charset = NameCharset::upperAscii);
+
+// Windows-1252 bytes as UTF-8 (its five holes as "?"), for the messages.
+std::string utf8OfWindows1252(std::string_view bytes);
 
 // `name "HOME-1" -> HOME1`: what is named (name, comment, route name),
 // then the original as a terminal can show it (control characters as "?",
@@ -96,8 +115,13 @@ public:
                               std::optional<std::uint64_t> place = std::nullopt);
     // The comment, fitted; a change is told as what ("comment", "route
     // name").
-    std::string comment(std::string_view text, std::size_t length = kCommentLength,
+    std::string comment(std::string_view text, std::size_t length,
                         std::string_view what = "comment");
+    // Of the rules' comment length.
+    std::string comment(std::string_view text) {
+        return comment(text, rules_.commentLength, "comment");
+    }
+    const NameRules& rules() const { return rules_; }
 
 private:
     struct Key {

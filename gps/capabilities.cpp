@@ -4,6 +4,7 @@
 #include <array>
 
 #include "formats/little_endian.h"
+#include "formats/receiver_names.h"
 
 namespace plotkeep::gps {
 namespace {
@@ -174,24 +175,14 @@ Capabilities capabilitiesOfArray(const formats::garmin::ProductData& product,
 }
 
 std::string utf8Of(std::string_view text, Charset charset) {
-    // Windows-1252 at 80h to 9Fh; 0 where it has no character.
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (charset == Charset::windows1252) return formats::utf8OfWindows1252(text);
     std::string out;
     for (char c : text) {
-        unsigned code = static_cast<unsigned char>(c);
-        if (code >= 0x80 && code < 0xA0 && charset == Charset::windows1252)
-            code = kHigh[code - 0x80] != 0 ? kHigh[code - 0x80] : '?';
+        const unsigned code = static_cast<unsigned char>(c);
         if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            out += c;
         } else {
-            out += static_cast<char>(0xE0 | code >> 12);
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0xC0 | code >> 6);
             out += static_cast<char>(0x80 | (code & 0x3F));
         }
     }

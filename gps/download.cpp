@@ -39,6 +39,7 @@
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "gps/rate_change.h"
+#include "gps/receiver_exchange.h"
 #include "gps/texts.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
@@ -394,52 +395,9 @@ private:
     unsigned leftOut_ = 0;
 };
 
-// What one kind of transfer takes from the capabilities.
-enum class Transfer { waypoints, routes, track };
-
 Transfer transferOf(DownloadChoice choice) {
     if (choice == DownloadChoice::RoutesGpx) return Transfer::routes;
     return isTrack(choice) ? Transfer::track : Transfer::waypoints;
-}
-
-// Why a receiver cannot give the transfer: what it lacks and, for a unit
-// that gives realtime positions only, what it offers instead; nothing
-// when it can.
-std::optional<std::pair<std::string, std::string>> notOffered(const Capabilities& c,
-                                                              Transfer transfer) {
-    using Why = std::pair<std::string, std::string>;
-    if (c.linkProtocol != 1) {
-        char link[8];
-        std::snprintf(link, sizeof link, "L%03u", c.linkProtocol);
-        return Why{"GPS link protocol " + std::string(link) + " not known", {}};
-    }
-    auto lacking = [&](std::string_view what) {
-        return Why{"GPS offers no " + std::string(what) + " protocol", realtimeOnlyText(c)};
-    };
-    auto unknownType = [](unsigned type) {
-        return Why{"GPS data type D" + std::to_string(type) + " not known", {}};
-    };
-    switch (transfer) {
-        case Transfer::waypoints:
-            if (!c.waypointType) return lacking("waypoint");
-            if (!garmin::isWaypointType(*c.waypointType)) return unknownType(*c.waypointType);
-            break;
-        case Transfer::routes:
-            if (!c.routeProtocol) return lacking("route");
-            if (!garmin::isRouteHeaderType(*c.routeHeaderType))
-                return unknownType(*c.routeHeaderType);
-            if (!garmin::isWaypointType(*c.routePointType)) return unknownType(*c.routePointType);
-            if (c.routeLinkType && !garmin::isRouteLinkType(*c.routeLinkType))
-                return unknownType(*c.routeLinkType);
-            break;
-        case Transfer::track:
-            if (!c.trackProtocol) return lacking("track log");
-            if (!garmin::isTrackPointType(*c.trackPointType)) return unknownType(*c.trackPointType);
-            if (c.trackHeaderType && !garmin::isTrackHeaderType(*c.trackHeaderType))
-                return unknownType(*c.trackHeaderType);
-            break;
-    }
-    return std::nullopt;
 }
 
 class Download {
@@ -459,7 +417,7 @@ public:
     // then closes with this object.
     Ending run() {
         link_.send(withLineEnd(packets_.productRequest));
-        garmin::ProductData product = awaitProductData();
+        garmin::ProductData product = awaitProductData(link_);
         std::optional<Capabilities> table = capabilitiesOfTable(product);
         Capabilities capabilities;
         Bytes command;
@@ -468,12 +426,12 @@ public:
             // always were: a second product request, then the command.
             capabilities = *table;
             link_.send(packets_.ackProductThenRequest);
-            awaitProductData();
+            awaitProductData(link_);
             command = packets_.ackProductThenCommand;
         } else {
             // The array follows the ACK of the product data.
             link_.send(acknowledgement(pid::kProductData));
-            capabilities = capabilitiesOfArray(product, awaitProtocolArray());
+            capabilities = capabilitiesOfArray(product, awaitProtocolArray(link_));
             command = acknowledgement(pid::kProtocolArray);
             Bytes transfer = encodeFrame(pid::kCommand, commandData());
             command.insert(command.end(), transfer.begin(), transfer.end());
@@ -551,40 +509,6 @@ private:
                                                                 : kTransferWaypoints;
         formats::le::append16(data, static_cast<std::uint16_t>(command));
         return data;
-    }
-
-    // Every packet but an ACK is acknowledged: a receiver waits for it.
-    void passOver(const Packet& packet) {
-        if (packet.id != pid::kAck) link_.send(acknowledgement(packet.id));
-    }
-
-    // The answer to a product request: its ACK, maybe extended product
-    // data (248) first, then the product data.
-    garmin::ProductData awaitProductData() {
-        for (;;) {
-            const Packet& packet = link_.readPacket();
-            if (packet.id == pid::kProductData) {
-                if (std::optional<garmin::ProductData> product =
-                        garmin::decodeProductData(packet.data())) {
-                    link_.advanced();
-                    return *product;
-                }
-            }
-            if (packet.id != pid::kProductData) passOver(packet);
-        }
-    }
-
-    // The protocol array, within the link's limit: a receiver not in the
-    // table of those without one must send it.
-    Bytes awaitProtocolArray() {
-        for (;;) {
-            const Packet& packet = link_.readPacket();
-            if (packet.id == pid::kProtocolArray) {
-                link_.advanced();
-                return Bytes(packet.data().begin(), packet.data().end());
-            }
-            passOver(packet);
-        }
     }
 
     // The count of data packets to come, from the records packet that

@@ -3,7 +3,10 @@
 #include <array>
 
 #include "formats/gpx_writer.h"
+#include "gps/capabilities.h"
 #include "gps/packets.h"
+#include "gps/receiver_exchange.h"
+#include "gps/upload_sources.h"
 #include "platform/files.h"
 #include "platform/signal_watch.h"
 
@@ -25,27 +28,66 @@ struct Outgoing {
     bool endsItem;  // the last packet of a waypoint, a route, a track point
 };
 
-std::vector<Outgoing> packetsOf(UploadKind kind, const UploadData& data, RouteHeaderForm form) {
+std::vector<Outgoing> packetsOf(UploadKind kind, const UploadData& data, const Capabilities& c) {
     std::vector<Outgoing> packets;
     switch (kind) {
         case UploadKind::waypoints:
             for (const UploadWaypoint& w : data.waypoints)
-                packets.push_back({pid::kWaypoint, waypointData(w), true});
+                packets.push_back({pid::kWaypoint, waypointData(w, *c.waypointType), true});
             break;
         case UploadKind::routes:
             for (const UploadRoute& route : data.routes) {
-                packets.push_back({pid::kRouteHeader, routeHeaderData(route, form), false});
-                for (const UploadWaypoint& w : route.points)
-                    packets.push_back({pid::kRouteWaypoint, waypointData(w), false});
+                packets.push_back(
+                    {pid::kRouteHeader, routeHeaderData(route, *c.routeHeaderType), false});
+                for (std::size_t i = 0; i < route.points.size(); ++i) {
+                    // A201: a link between every two points, none after the last.
+                    if (i > 0 && c.routeLinkType)
+                        packets.push_back(
+                            {pid::kRouteLink, routeLinkData(*c.routeLinkType), false});
+                    packets.push_back({pid::kRouteWaypoint,
+                                       waypointData(route.points[i], *c.routePointType), false});
+                }
                 packets.back().endsItem = true;
             }
             break;
-        case UploadKind::track:
-            for (const UploadTrackPoint& p : data.track)
-                packets.push_back({pid::kTrackPoint, trackPointData(p), true});
+        case UploadKind::track: {
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < data.track.size(); ++i) {
+                if (c.trackHeaderType) {
+                    const std::vector<UploadTrackStart>& starts = data.trackStarts;
+                    // Points before the first track told (all of a log
+                    // without tracks) are a track of their own, TRACK1.
+                    if (i == 0 && (starts.empty() || starts.front().point > 0))
+                        packets.push_back({pid::kTrackHeader,
+                                           trackHeaderData("TRACK1", *c.trackHeaderType), false});
+                    for (; start < starts.size() && starts[start].point <= i; ++start)
+                        packets.push_back({pid::kTrackHeader,
+                                           trackHeaderData(starts[start].name, *c.trackHeaderType),
+                                           false});
+                }
+                UploadTrackPoint point = data.track[i];
+                packets.push_back(
+                    {pid::kTrackPoint, trackPointData(point, *c.trackPointType), true});
+            }
             break;
+        }
     }
     return packets;
+}
+
+// The identifiers and comments the receiver's waypoint type holds, in its
+// characters.
+formats::NameRules nameRulesOf(const Capabilities& c, UploadKind kind) {
+    formats::NameRules rules;
+    const std::optional<unsigned> type =
+        kind == UploadKind::routes ? c.routePointType : c.waypointType;
+    rules.identifierLength = c.identifierLength;
+    rules.charset = c.charset == Charset::windows1252 ? formats::NameCharset::windows1252
+                                                      : formats::NameCharset::upperAscii;
+    // The strings of D108-D110 hold 50 characters and their NUL.
+    if (type && !formats::garmin::fixedIdentifierLength(*type) && *type >= 108)
+        rules.commentLength = 50;
+    return rules;
 }
 
 unsigned commandOf(UploadKind kind) {
@@ -63,18 +105,6 @@ unsigned commandOf(UploadKind kind) {
 Bytes productRequest() {
     std::array<std::uint8_t, 1> request{kProductRequestData};
     return encodeFrame(pid::kProductRequest, request);
-}
-
-// The product id, from the product data that answers the request (after
-// its ACK, and maybe before a protocol array that is passed over later).
-unsigned awaitProductId(GarminLink& link) {
-    for (;;) {
-        const Packet& packet = link.readPacket();
-        if (packet.id == pid::kProductData && packet.size >= 2) {
-            link.advanced();
-            return packet.word(0);
-        }
-    }
 }
 
 // The receiver's ACK of the packet id; its other packets (a protocol
@@ -142,17 +172,34 @@ UploadEnding uploadToGps(platform::Console& console, const platform::Clock& cloc
     GarminLink link(port, console, clock);
     try {
         link.send(productRequest());
-        ending.productId = awaitProductId(link);
-        std::optional<RouteHeaderForm> form = routeHeaderFormOf(ending.productId);
+        const formats::garmin::ProductData product = awaitProductData(link);
+        ending.productId = product.productId;
         link.send(acknowledgement(pid::kProductData));
-        if (!form) {
-            ending.kind = UploadEnding::Kind::foreignProduct;
+        Capabilities capabilities;
+        if (std::optional<Capabilities> table = capabilitiesOfTable(product)) {
+            capabilities = *table;
+        } else {
+            // The array follows the ACK of the product data.
+            capabilities = capabilitiesOfArray(product, awaitProtocolArray(link));
+            link.send(acknowledgement(pid::kProtocolArray));
+        }
+        const Transfer transfer = kind == UploadKind::waypoints ? Transfer::waypoints
+                                  : kind == UploadKind::routes  ? Transfer::routes
+                                                                : Transfer::track;
+        if (auto why = notOffered(capabilities, transfer)) {
+            ending.kind = UploadEnding::Kind::notOffered;
+            ending.text = why->first;
+            ending.detail = why->second;
             return ending;
         }
+        report.identified(capabilities);
+        UploadData named = data;
+        nameForReceiver(kind, named, nameRulesOf(capabilities, kind),
+                        [&report](const std::string& text) { report.notice(text); });
         if (std::optional<unsigned> holds = waypointCapacityOf(ending.productId);
             holds && kind == UploadKind::waypoints && ending.total > *holds)
             report.beyondCapacity(ending.productId, *holds, ending.total);
-        std::vector<Outgoing> packets = packetsOf(kind, data, *form);
+        std::vector<Outgoing> packets = packetsOf(kind, named, capabilities);
         auto total = static_cast<unsigned>(packets.size());
         sendPacket(link, pid::kRecords, recordsData(total));
         unsigned acknowledged = 0;
@@ -185,6 +232,8 @@ std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding
     if (ending.kind == UploadEnding::Kind::foreignProduct)
         return "the GPS is product " + std::to_string(ending.productId) +
                ", which takes other data types than products 13 and 41";
+    if (ending.kind == UploadEnding::Kind::notOffered)
+        return ending.detail.empty() ? ending.text : ending.text + " (" + ending.detail + ")";
     return "the GPS took " + std::to_string(ending.taken) + " of " + std::to_string(ending.total) +
            " " + std::string(nameOf(kind));
 }
@@ -199,7 +248,7 @@ RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& 
     GarminLink link(port, console, clock);
     try {
         link.send(productRequest());
-        ending.productId = awaitProductId(link);
+        ending.productId = awaitProductData(link).productId;
         if (!routeHeaderFormOf(ending.productId)) {
             link.send(acknowledgement(pid::kProductData));
             ending.kind = UploadEnding::Kind::foreignProduct;

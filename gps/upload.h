@@ -7,10 +7,14 @@
 //
 //   product request      ->
 //                        <-  ACK, product data (255: the product id)
-//   ACK 255, records     ->  (27: the count of data packets)
+//   ACK 255              ->
+//                        <-  protocol array (253), where the product is
+//   ACK 253              ->  not one of the table of those without
+//   records              ->  (27: the count of data packets)
 //                        <-  ACK 27
-//   data                 ->  (35 waypoint; 29 route header, 30 route point;
-//                        <-  ACK of it       34 track point)
+//   data                 ->  (35 waypoint; 29 route header, 30 route point,
+//                        <-  ACK of it       98 route link; 99 track header,
+//                                            34 track point)
 //   ... one data packet per ACK ...
 //   transfer complete    ->  (12: the command, 7 waypoints, 4 routes, 6 track)
 //                        <-  ACK 12
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/capabilities.h"
 #include "gps/garmin_link.h"
 #include "gps/upload_records.h"
 #include "platform/clock.h"
@@ -37,6 +42,12 @@ struct UploadData {
     std::vector<UploadWaypoint> waypoints;
     std::vector<UploadRoute> routes;
     std::vector<UploadTrackPoint> track;
+    // Where each track starts, for a receiver of track headers; none: one
+    // track of all the points.
+    std::vector<UploadTrackStart> trackStarts;
+    // Routes: the source's waypoints, whose names route points of the same
+    // name elsewhere must not take.
+    std::vector<UploadWaypoint> fileWaypoints;
 };
 
 // The items of the kind, as the closing line counts them: waypoints,
@@ -51,6 +62,10 @@ public:
     // Before the first packet: more items are sent than the receiver of
     // the product holds (what happens to the rest is the receiver's).
     virtual void beyondCapacity(unsigned /*productId*/, unsigned /*holds*/, unsigned /*sent*/) {}
+    // The receiver's types are known, before the names are fitted to it.
+    virtual void identified(const Capabilities& /*capabilities*/) {}
+    // A name changed to fit the receiver (`name "Home-1" -> HOME1`).
+    virtual void notice(const std::string& /*text*/) {}
 };
 
 // The waypoints a receiver of the product holds, where it is known.
@@ -60,11 +75,16 @@ struct UploadEnding {
     enum class Kind {
         whole,           // everything taken and the transfer closed
         foreignProduct,  // the product id is not one of the receivers here
+        notOffered,      // the receiver has no protocol or type for it: text
         stopped,         // the link stopped: reason
         terminated,      // a signal ended the program: signal
     };
     Kind kind = Kind::whole;
     unsigned productId = 0;
+    // notOffered: "GPS offers no route protocol", and what it offers
+    // instead where that is all ("A800 realtime position only").
+    std::string text;
+    std::string detail;
     LinkStopped::Reason reason = LinkStopped::Reason::noAnswer;
     int signal = 0;
     // Items the receiver took, of total. A route counts once its last point
@@ -73,8 +93,12 @@ struct UploadEnding {
     unsigned total = 0;
 };
 
-// Sends data of kind over port. Ends on the first of: all taken, a product
-// not of these receivers, the link stopped (silence for kSilenceLimit, a
+// Sends data of kind over port in the data types of the receiver's
+// capabilities (its protocol array, or the table of the products without
+// one: products 13 and 41 as they always were), the names fitted to it
+// (nameForReceiver) and told through the report. Ends on the first of: all
+// taken, a receiver without a protocol or type for the kind (before any
+// data is sent), the link stopped (silence for kSilenceLimit, a
 // packet NAKed more than kResendsOnNak times, Escape, hang-up), a signal
 // (Terminated out of the console's wait, caught here so the count is
 // told; the caller ends the program by it).

@@ -1,5 +1,7 @@
 #include "gps/upload_records.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "formats/garmin_records.h"
@@ -24,6 +26,32 @@ garmin::Waypoint garminWaypointOf(const UploadWaypoint& waypoint) {
     w.comment = waypoint.comment;
     return w;
 }
+
+std::string withoutPadding(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The subclass of a user waypoint and of a direct route link: 6 bytes of 0
+// and 12 of FFh.
+std::array<std::uint8_t, 18> userSubclass() {
+    std::array<std::uint8_t, 18> subclass{};
+    std::fill(subclass.begin() + 6, subclass.end(), 0xFF);
+    return subclass;
+}
+
+// Symbols: the waypoint dot.
+constexpr std::uint16_t kDotSymbol = 18;           // 16-bit symbol types, and D101
+constexpr std::uint8_t kDotSymbolSmall = 0;        // D103, D107
+constexpr std::uint8_t kDefaultColour = 0xFF;      // D107, D108, track headers
+constexpr std::uint8_t kDefaultColourBits = 0x1F;  // D109, D110
+// D104: symbol and name shown; D103, D107, D108-D110: name with symbol.
+constexpr std::uint8_t kShowSymbolAndNameD104 = 3;
+// D108, D109, D110: the attributes byte a receiver gives its own.
+constexpr std::uint8_t kAttributesD108 = 0x60;
+constexpr std::uint8_t kAttributesD109 = 0x70;
+constexpr std::uint8_t kAttributesD110 = 0x80;
+constexpr std::uint16_t kDirectLink = 3;
 
 }  // namespace
 
@@ -63,6 +91,63 @@ Bytes trackPointData(const UploadTrackPoint& point) {
     p.time = point.time;
     p.newTrack = point.newTrack;
     return garmin::encodeTrackPoint(kTrackPointType, p);
+}
+
+Bytes waypointData(const UploadWaypoint& waypoint, unsigned type) {
+    garmin::Waypoint w = garminWaypointOf(waypoint);
+    if (!garmin::fixedIdentifierLength(type)) {
+        w.identifier = withoutPadding(w.identifier);
+        w.comment = withoutPadding(w.comment);
+    }
+    w.symbol = type == 103 || type == 107 ? kDotSymbolSmall : kDotSymbol;
+    w.display = type == 104 ? kShowSymbolAndNameD104 : 0;
+    w.colour = type == 109 || type == 110 ? kDefaultColourBits : kDefaultColour;
+    // No proximity alarm: 0 for the older types, the unknown value where
+    // the type says so (D108-D110).
+    w.proximity = 0.0f;
+    if (type >= 108 && type <= 110) {
+        w.altitude = waypoint.altitude;
+        w.proximity = garmin::kUnknown;
+        w.subclass = userSubclass();
+        w.state = "  ";
+        w.country = "  ";
+        w.attributes = type == 108   ? kAttributesD108
+                       : type == 109 ? kAttributesD109
+                                     : kAttributesD110;
+    }
+    return garmin::encodeWaypoint(type, w);
+}
+
+Bytes routeHeaderData(const UploadRoute& route, unsigned type) {
+    garmin::RouteHeader header;
+    header.number = route.number;
+    header.comment = route.comment;
+    header.identifier = withoutPadding(route.comment);
+    return garmin::encodeRouteHeader(type, header);
+}
+
+Bytes routeLinkData(unsigned type) {
+    garmin::RouteLink link;
+    link.linkClass = kDirectLink;
+    link.subclass = userSubclass();
+    return garmin::encodeRouteLink(type, link);
+}
+
+Bytes trackHeaderData(const std::string& name, unsigned type) {
+    garmin::TrackHeader header;
+    header.identifier = name;
+    header.colour = kDefaultColour;
+    return garmin::encodeTrackHeader(type, header);
+}
+
+Bytes trackPointData(const UploadTrackPoint& point, unsigned type) {
+    garmin::TrackPoint p;
+    p.latitude = point.latitude;
+    p.longitude = point.longitude;
+    p.time = point.time;
+    p.newTrack = point.newTrack;
+    p.altitude = point.altitude;
+    return garmin::encodeTrackPoint(type, p);
 }
 
 Bytes recordsData(unsigned count) {

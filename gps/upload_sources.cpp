@@ -1,5 +1,7 @@
 #include "gps/upload_sources.h"
 
+#include <cmath>
+
 #include "formats/gpx_reader.h"
 #include "formats/pcx5.h"
 #include "formats/pcx5_fields.h"
@@ -49,6 +51,13 @@ std::uint64_t placeOf(std::int32_t latitude, std::int32_t longitude) {
            static_cast<std::uint32_t>(longitude);
 }
 
+// A GPX <ele> as the receiver's altitude: unknown without one, and beyond
+// what a float holds.
+float altitudeOf(const std::optional<double>& elevation) {
+    if (!elevation || !(std::fabs(*elevation) < 1.0e24)) return formats::garmin::kUnknown;
+    return static_cast<float>(*elevation);
+}
+
 // Every point of a GPX file, to take.
 template <typename Take>
 void readGpx(platform::InputFile& file, const std::string& name, UploadSource& source, Take take) {
@@ -70,16 +79,9 @@ void nameWaypoints(std::vector<UploadWaypoint>& waypoints, formats::WaypointName
     }
 }
 
-void nameWaypoints(std::vector<UploadWaypoint>& waypoints,
-                   const formats::WaypointNames::Notice& notice) {
-    formats::WaypointNames names(notice);
-    nameWaypoints(waypoints, names);
-}
-
 }  // namespace
 
-UploadSource waypointsFromPcx5(platform::InputFile& file,
-                               const formats::WaypointNames::Notice& notice) {
+UploadSource waypointsFromPcx5(platform::InputFile& file) {
     UploadSource source;
     std::vector<UploadWaypoint>& waypoints = source.data.waypoints;
     std::string_view text;
@@ -94,7 +96,6 @@ UploadSource waypointsFromPcx5(platform::InputFile& file,
         waypoints.push_back({std::string(line.identifier()), position->latitude,
                              position->longitude, std::string(line.comment())});
     }
-    nameWaypoints(waypoints, notice);
     return source;
 }
 
@@ -115,13 +116,22 @@ UploadSource trackFromPlk(platform::InputFile& file) {
 
 // A PCX5 track starts a new track line where a track header stands
 // between its points, as the download writes one for each new track; its
-// first point starts one in any case.
+// first point starts one in any case. A track name line ("H  TN MORNING")
+// starts a named track.
 UploadSource trackFromPcx5(platform::InputFile& file) {
     UploadSource source;
     std::string_view text;
     bool header = false;
     while (file.readLine(text)) {
         if (text.starts_with("H  LATITUDE")) header = true;
+        // A track's name line, as the download writes one before each
+        // track of a receiver that names them.
+        if (text.starts_with("H  TN ")) {
+            std::string_view name = text.substr(6);
+            name = name.substr(0, name.find_last_not_of(" \r") + 1);
+            source.data.trackStarts.push_back({source.data.track.size(), std::string(name)});
+            continue;
+        }
         if (!text.starts_with("T ")) continue;
         formats::Pcx5TrackLine line(text);
         std::optional<Pcx5Position> position = positionOf(line);
@@ -141,24 +151,22 @@ UploadSource trackFromPcx5(platform::InputFile& file) {
     return source;
 }
 
-UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name,
-                              const formats::WaypointNames::Notice& notice) {
+UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name) {
     UploadSource source;
     std::vector<UploadWaypoint>& waypoints = source.data.waypoints;
     readGpx(file, name, source,
             [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
                 if (item.kind == formats::GpxItem::Kind::Waypoint)
-                    waypoints.push_back({item.name, latitude, longitude, item.comment});
+                    waypoints.push_back(
+                        {item.name, latitude, longitude, item.comment, altitudeOf(item.elevation)});
             });
-    nameWaypoints(waypoints, notice);
     return source;
 }
 
-UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
-                           const formats::WaypointNames::Notice& notice) {
+UploadSource routesFromGpx(platform::InputFile& file, const std::string& name) {
     UploadSource source;
     std::vector<UploadRoute>& routes = source.data.routes;
-    std::vector<UploadWaypoint> waypoints;
+    std::vector<UploadWaypoint>& waypoints = source.data.fileWaypoints;
     std::vector<std::string> routeNames;
     std::vector<std::optional<unsigned long long>> numbers;
     std::vector<bool> belowZero;
@@ -180,25 +188,9 @@ UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
                     numbers.push_back(item.routeNumber);
                     belowZero.push_back(item.routeNumberBelowZero);
                 }
-                routes.back().points.push_back({item.name, latitude, longitude, item.comment});
+                routes.back().points.push_back(
+                    {item.name, latitude, longitude, item.comment, altitudeOf(item.elevation)});
             });
-    // The file's waypoints are named first, as their own upload names them,
-    // unheard: a route point of a waypoint's name at another place is
-    // another waypoint to the receiver, and gets a name of its own.
-    formats::WaypointNames names;
-    nameWaypoints(waypoints, names);
-    names.tellThrough(notice);
-    for (const UploadRoute& r : routes)
-        for (const UploadWaypoint& point : r.points)
-            names.reserve(point.identifier, placeOf(point.latitude, point.longitude));
-    for (UploadRoute& r : routes) {
-        r.comment = names.comment(r.comment, kRouteCommentLength, "route name");
-        for (UploadWaypoint& point : r.points) {
-            point.identifier =
-                names.named(point.identifier, placeOf(point.latitude, point.longitude)).identifier;
-            point.comment = names.comment(point.comment);
-        }
-    }
     std::vector<std::uint8_t> given = *routeNumbers(numbers);
     for (std::size_t i = 0; i < routes.size(); ++i) {
         routes[i].number = given[i];
@@ -220,24 +212,83 @@ UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
 
 UploadSource trackFromGpx(platform::InputFile& file, const std::string& name) {
     UploadSource source;
-    readGpx(
-        file, name, source,
-        [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
-            if (item.kind != formats::GpxItem::Kind::TrackPoint) return;
-            std::uint32_t time = 0;
-            if (item.time) {
-                formats::UtcSeconds since = *item.time - formats::kReceiverEpoch;
-                if (since >= 0 && since <= 0xFFFFFFFFll)
-                    time = static_cast<std::uint32_t>(since);
-                else
-                    ++source.timesDropped;
-            }
-            // The first point starts the track, whatever the file says.
-            bool first = source.data.track.empty();
-            source.data.track.push_back({latitude, longitude, time,
-                                         static_cast<std::uint8_t>(first || item.startsSegment)});
-        });
+    long long track = 0;
+    readGpx(file, name, source,
+            [&](const formats::GpxItem& item, std::int32_t latitude, std::int32_t longitude) {
+                if (item.kind != formats::GpxItem::Kind::TrackPoint) return;
+                std::uint32_t time = 0;
+                if (item.time) {
+                    formats::UtcSeconds since = *item.time - formats::kReceiverEpoch;
+                    if (since >= 0 && since <= 0xFFFFFFFFll)
+                        time = static_cast<std::uint32_t>(since);
+                    else
+                        ++source.timesDropped;
+                }
+                // The first point starts the track, whatever the file says;
+                // so does the first of each <trk>.
+                std::vector<UploadTrackStart>& starts = source.data.trackStarts;
+                bool first = starts.empty() || item.track != track;
+                if (first) {
+                    track = item.track;
+                    starts.push_back({source.data.track.size(), item.trackName});
+                }
+                source.data.track.push_back({latitude, longitude, time,
+                                             static_cast<std::uint8_t>(first || item.startsSegment),
+                                             altitudeOf(item.elevation)});
+            });
     return source;
+}
+
+void nameForReceiver(UploadKind kind, UploadData& data, const formats::NameRules& rules,
+                     const formats::WaypointNames::Notice& notice) {
+    switch (kind) {
+        case UploadKind::waypoints: {
+            formats::WaypointNames names(notice, rules);
+            nameWaypoints(data.waypoints, names);
+            return;
+        }
+        case UploadKind::routes:
+            break;
+        case UploadKind::track:
+            for (std::size_t i = 0; i < data.trackStarts.size(); ++i) {
+                std::string& name = data.trackStarts[i].name;
+                const std::string numbered = "TRACK" + std::to_string(i + 1);
+                if (name.empty()) {
+                    name = numbered;
+                    continue;
+                }
+                std::string fitted =
+                    formats::fittedComment(name, rules.commentLength, rules.charset);
+                fitted.erase(fitted.find_last_not_of(' ') + 1);
+                if (fitted.empty()) fitted = numbered;
+                const std::string shown = rules.charset == formats::NameCharset::windows1252
+                                              ? formats::utf8OfWindows1252(fitted)
+                                              : fitted;
+                if (notice && shown != name)
+                    notice(formats::nameChangeNotice("track name", name, shown));
+                name = fitted;
+            }
+            return;
+    }
+    std::vector<UploadRoute>& routes = data.routes;
+    std::vector<UploadWaypoint>& waypoints = data.fileWaypoints;
+    // The file's waypoints are named first, as their own upload names them,
+    // unheard: a route point of a waypoint's name at another place is
+    // another waypoint to the receiver, and gets a name of its own.
+    formats::WaypointNames names({}, rules);
+    nameWaypoints(waypoints, names);
+    names.tellThrough(notice);
+    for (const UploadRoute& r : routes)
+        for (const UploadWaypoint& point : r.points)
+            names.reserve(point.identifier, placeOf(point.latitude, point.longitude));
+    for (UploadRoute& r : routes) {
+        r.comment = names.comment(r.comment, kRouteCommentLength, "route name");
+        for (UploadWaypoint& point : r.points) {
+            point.identifier =
+                names.named(point.identifier, placeOf(point.latitude, point.longitude)).identifier;
+            point.comment = names.comment(point.comment);
+        }
+    }
 }
 
 }  // namespace plotkeep::gps

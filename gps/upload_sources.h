@@ -5,9 +5,8 @@
 // back; a PCX5 line's position and time as every reader of PCX5 files
 // reads them (formats/pcx5_fields.h: two-digit years 1990 to 2089), the
 // position rounded to the nearest semicircle; GPX degrees likewise.
-// Identifiers and comments are fitted to the receiver, each change told
-// through the notice; the names of a file are known before the first is
-// given, so that a name that fits keeps it.
+// Names are kept as the source has them: nameForReceiver fits them once
+// the receiver is known.
 
 #include <string>
 #include <vector>
@@ -37,23 +36,31 @@ struct UploadSource {
     std::vector<std::string> renumbered;
 };
 
-UploadSource waypointsFromPcx5(platform::InputFile& file,
-                               const formats::WaypointNames::Notice& notice);
+UploadSource waypointsFromPcx5(platform::InputFile& file);
 UploadSource trackFromPlk(platform::InputFile& file);
 UploadSource trackFromPcx5(platform::InputFile& file);
 
-// From a GPX file, name as the messages call it: the <wpt> elements; the
-// <rte> elements, numbered by routeNumbers from their <number>, their
-// points named after the file's waypoints are named as their own upload
-// names them: a route point that names a waypoint or a point of a route at
-// the same place is given that point's identifier, one that names a
-// waypoint elsewhere gets one of its own; the <trkpt> elements, a new
-// track at each <trkseg>, time 0 for a point without <time>. Throws
-// FileError for more than 20 routes, besides the reader's own.
-UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name,
-                              const formats::WaypointNames::Notice& notice);
-UploadSource routesFromGpx(platform::InputFile& file, const std::string& name,
-                           const formats::WaypointNames::Notice& notice);
+// From a GPX file, name as the messages call it: the <wpt> elements with
+// their <ele>; the <rte> elements, numbered by routeNumbers from their
+// <number>, with the file's waypoints for their naming; the <trkpt>
+// elements, a track at each <trk> (named by its <name>), a new segment at
+// each <trkseg>, time 0 for a point without <time>. Throws FileError for
+// more than 20 routes, besides the reader's own.
+UploadSource waypointsFromGpx(platform::InputFile& file, const std::string& name);
+UploadSource routesFromGpx(platform::InputFile& file, const std::string& name);
 UploadSource trackFromGpx(platform::InputFile& file, const std::string& name);
+
+// The names of what is sent, as the source has them, fitted to the
+// receiver's rules once it is known, each change told through notice.
+// Waypoints: every name is reserved first, so that one that fits keeps
+// it. Routes: the file's waypoints are named first, silently, as their own
+// upload names them; then a route point that names a waypoint or a point
+// of a route at the same place is given that point's identifier, one that
+// names a waypoint elsewhere gets one of its own; route names are fitted
+// as comments of 20 characters. Track names as comments, TRACK1, TRACK2,
+// ... for a track without one. Throws FileError when no identifier is
+// left for a name.
+void nameForReceiver(UploadKind kind, UploadData& data, const formats::NameRules& rules,
+                     const formats::WaypointNames::Notice& notice);
 
 }  // namespace plotkeep::gps

@@ -69,10 +69,28 @@ TEST(GpxRouteNumber, IsReadAsTheWholeNumberItIs) {
 }
 
 // A number below 0 is no refusal: the route is numbered in order, told.
+// Each track point knows its <trk> and the track's <name>; a <name> of a
+// point or of another element is not the track's.
+TEST(GpxTrackName, IsGivenWithEachPointOfItsTrack) {
+    TempDir dir;
+    std::vector<GpxItem> items =
+        itemsOf(gpx11("<trk><name>Morning</name><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P</name>"
+                      "</trkpt></trkseg><trkseg><trkpt lat=\"1\" lon=\"3\"/></trkseg></trk>"
+                      "<trk><trkseg><trkpt lat=\"1\" lon=\"4\"/></trkseg></trk>"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].track, 1);
+    EXPECT_EQ(items[0].trackName, "Morning");
+    EXPECT_EQ(items[0].name, "P");
+    EXPECT_EQ(items[1].track, 1);
+    EXPECT_EQ(items[1].trackName, "Morning");
+    EXPECT_TRUE(items[1].startsSegment);
+    EXPECT_EQ(items[2].track, 2);
+    EXPECT_EQ(items[2].trackName, "");
+}
+
 TEST(GpxRouteNumber, ThatIsNoWholeNumberIsRefused) {
     TempDir dir;
-    for (const char* text :
-         {"19.0", "1.", "1e1", "18446744073709551616", "", "0x10", "1 2"}) {
+    for (const char* text : {"19.0", "1.", "1e1", "18446744073709551616", "", "0x10", "1 2"}) {
         const std::string what = failureOf(gpx11(std::string("<rte><number>") + text +
                                                  "</number><rtept lat=\"1\" lon=\"2\"/></rte>"));
         EXPECT_NE(what.find("is not a whole number"), std::string::npos) << text << ": " << what;

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& name = source.name();
     {
         platform::InputFile file(name);
-        gps::UploadSource got = gps::waypointsFromPcx5(file, checkNotice);
+        gps::UploadSource got = gps::waypointsFromPcx5(file);
+        gps::nameForReceiver(gps::UploadKind::waypoints, got.data, {}, checkNotice);
         for (const gps::UploadWaypoint& w : got.data.waypoints) checkWaypoint(w);
         fuzz::check(got.data.waypoints.size() + got.leftOut <= fuzz::textLines(bytes).size(),
                     "at most one waypoint or one left out per line");
@@ -113,16 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "at most one track point or one left out per line");
     }
     if (auto got = readGpx(name, [&](platform::InputFile& file) {
-            return gps::waypointsFromGpx(file, name, checkNotice);
+            gps::UploadSource read = gps::waypointsFromGpx(file, name);
+            gps::nameForReceiver(gps::UploadKind::waypoints, read.data, {}, checkNotice);
+            return read;
         }))
         for (const gps::UploadWaypoint& w : got->data.waypoints) checkWaypoint(w);
     if (auto got = readGpx(name, [&](platform::InputFile& file) {
-            return gps::routesFromGpx(file, name, checkNotice);
+            gps::UploadSource read = gps::routesFromGpx(file, name);
+            gps::nameForReceiver(gps::UploadKind::routes, read.data, {}, checkNotice);
+            return read;
         }))
         checkRoutes(got->data.routes);
-    if (auto got = readGpx(name, [&](platform::InputFile& file) {
-            return gps::trackFromGpx(file, name);
-        }))
+    if (auto got =
+            readGpx(name, [&](platform::InputFile& file) { return gps::trackFromGpx(file, name); }))
         checkTrack(got->data.track);
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// gpsbabel run as the host against the simulated receiver, which this
-// process serves until gpsbabel has ended (at most a minute).
+// gpsbabel (or another host program) run against the simulated receiver,
+// which this process serves until the host has ended (at most a minute).
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/receiver.h"
@@ -18,18 +19,19 @@
 
 namespace plotkeep::gps {
 
-// Its standard error goes to babel.err in the current directory, shown when
+// A host program (its name first in command) against the receiver. Its
+// standard error goes to babel.err in the current directory, shown when
 // it fails. With exitStatus, a failure is the caller's to judge: its exit
 // status (or -1) is put there.
-inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::string> arguments,
-                        int* exitStatus = nullptr) {
+inline void runHost(sim::SimulatedReceiver& receiver, std::vector<std::string> command,
+                    int* exitStatus = nullptr) {
     pid_t child = ::fork();
     if (child == 0) {
         std::freopen("babel.err", "w", stderr);
-        std::vector<char*> argv{const_cast<char*>("gpsbabel")};
-        for (std::string& a : arguments) argv.push_back(a.data());
+        std::vector<char*> argv;
+        for (std::string& a : command) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execvp("gpsbabel", argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ASSERT_GT(child, 0);
@@ -52,6 +54,13 @@ inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::strin
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << plotkeep::testing::readFile("babel.err");
+}
+
+// gpsbabel as the host.
+inline void runGpsbabel(sim::SimulatedReceiver& receiver, std::vector<std::string> arguments,
+                        int* exitStatus = nullptr) {
+    arguments.insert(arguments.begin(), "gpsbabel");
+    runHost(receiver, std::move(arguments), exitStatus);
 }
 
 }  // namespace plotkeep::gps

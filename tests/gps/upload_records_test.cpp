@@ -126,6 +126,140 @@ TEST(UploadRecords, AccentedLettersAreTransliterated) {
     EXPECT_EQ(formats::fittedIdentifier("M\xC3\xBCnchen Hbf", ten), "MUNCHENHBF");
 }
 
+// The names of the later receivers: longer identifiers, and for the
+// eTrex Venture HC mixed case in Windows-1252 bytes, a letter it lacks
+// in its ASCII form, what it cannot hold dropped; the changes told in
+// UTF-8.
+TEST(UploadRecords, NamesOfOtherLengthsAndCharacters) {
+    formats::NameRules mixed;
+    mixed.identifierLength = 14;
+    mixed.charset = formats::NameCharset::windows1252;
+    const std::pair<const char*, const char*> identifiers[] = {
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e Haus",
+         "Gr\xF6\xDF"
+         "e Haus    "},  // Größe Haus
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "L\xF3"
+         "dz          "},  // Łódź
+        {"\xE2\x82\xAC"
+         "5 caf\xC3\xA9",
+         "\x80"
+         "5 caf\xE9       "},  // €5 café
+        {" Lake\x01 shore north", "Lake shore nor"},
+        {"\xE4\xB8\xAD"
+         "A",
+         "A             "},  // a CJK letter dropped
+    };
+    for (const auto& [name, identifier] : identifiers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(formats::fittedIdentifier(name, mixed), identifier);
+    }
+    EXPECT_EQ(
+        formats::fittedComment("Caf\xC3\xA9 \xE4\xB8\xAD!", 8, formats::NameCharset::windows1252),
+        "Caf\xE9  ! ");
+    std::vector<std::string> told;
+    formats::WaypointNames names([&](const std::string& notice) { told.push_back(notice); }, mixed);
+    names.reserve(
+        "Gr\xC3\xB6\xC3\x9F"
+        "e Haus");
+    EXPECT_EQ(names.newIdentifier("Gr\xC3\xB6\xC3\x9F"
+                                  "e Haus"),
+              "Gr\xF6\xDF"
+              "e Haus    ");
+    EXPECT_EQ(names.newIdentifier("Gr\xC3\xB6\xC3\x9F"
+                                  "e Haus"),
+              "Gr\xF6\xDF"
+              "e Haus1   ");
+    EXPECT_EQ(names.newIdentifier("\xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA"),
+              "L\xF3"
+              "dz          ");
+    EXPECT_EQ(told, (std::vector<std::string>{"name \"Gr\xC3\xB6\xC3\x9F"
+                                              "e Haus\" -> Gr\xC3\xB6\xC3\x9F"
+                                              "e Haus1",
+                                              "name \"\xC5\x81\xC3\xB3"
+                                              "d\xC5\xBA\" -> L\xC3\xB3"
+                                              "dz"}));
+    formats::NameRules twenty;
+    twenty.identifierLength = 20;
+    EXPECT_EQ(formats::fittedIdentifier("Lake shore north side 2", twenty), "LAKESHORENORTHSIDE2 ");
+}
+
+// The packets of each later type, field by field at their offsets.
+TEST(UploadRecords, PacketsOfEachType) {
+    UploadWaypoint w{"HOME      ", 0x01020304, -1, "MY HOUSE" + std::string(42, ' '), 171.5f};
+    const Bytes kUnknown = {0x51, 0x59, 0x04, 0x69};  // 1.0e25f, little-endian
+    auto at = [](const Bytes& data, std::size_t from, std::size_t size) {
+        return Bytes(data.begin() + static_cast<std::ptrdiff_t>(from),
+                     data.begin() + static_cast<std::ptrdiff_t>(from + size));
+    };
+    // D103: symbol 0 (the dot of its own symbols), name shown; D104: the
+    // 16-bit dot, no proximity, symbol and name shown.
+    Bytes d103 = waypointData({"HOME  ", 1, 2, std::string(40, ' ')}, 103);
+    ASSERT_EQ(d103.size(), 60u);
+    EXPECT_EQ(at(d103, 58, 2), (Bytes{0, 0}));
+    Bytes d104 = waypointData({"HOME  ", 1, 2, std::string(40, ' ')}, 104);
+    ASSERT_EQ(d104.size(), 65u);
+    EXPECT_EQ(at(d104, 58, 7), (Bytes{0, 0, 0, 0, 18, 0, 3}));
+    // D108: class 0, default colour, display 0, attributes 60h, symbol 18,
+    // a user waypoint's subclass, altitude, unknown depth and proximity,
+    // blank state and country, the strings without their padding.
+    Bytes d108 = waypointData(w, 108);
+    EXPECT_EQ(at(d108, 0, 6), (Bytes{0, 0xFF, 0, 0x60, 18, 0}));
+    Bytes subclass(18, 0xFF);
+    std::fill(subclass.begin(), subclass.begin() + 6, 0);
+    EXPECT_EQ(at(d108, 6, 18), subclass);
+    EXPECT_EQ(at(d108, 24, 8), (Bytes{4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(at(d108, 32, 4), (Bytes{0, 0x80, 0x2B, 0x43}));  // 171.5
+    EXPECT_EQ(at(d108, 36, 4), kUnknown);
+    EXPECT_EQ(at(d108, 40, 4), kUnknown);
+    EXPECT_EQ(std::string(d108.begin() + 44, d108.end()),
+              std::string("    HOME\0MY HOUSE\0\0\0\0\0", 22));
+    // D109: dtyp 1, colour bits default, attributes 70h, ete unknown.
+    Bytes d109 = waypointData(w, 109);
+    EXPECT_EQ(at(d109, 0, 4), (Bytes{1, 0, 0x1F, 0x70}));
+    EXPECT_EQ(at(d109, 48, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(d109.size(), 52u + 18u);
+    // D110: attributes 80h, unknown temperature, no time, category 0.
+    Bytes d110 = waypointData(w, 110);
+    EXPECT_EQ(d110[3], 0x80);
+    EXPECT_EQ(at(d110, 52, 10), (Bytes{0x51, 0x59, 0x04, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(formats::garmin::decodeWaypoint(110, d110)->identifier, "HOME");
+    // A string longer than its type holds is cut, its NUL kept.
+    w.identifier = std::string(60, 'A');
+    EXPECT_EQ(formats::garmin::decodeWaypoint(108, waypointData(w, 108))->identifier,
+              std::string(50, 'A'));
+
+    // D202 route header: the name as a string; D210: a direct link.
+    UploadRoute route{3, "TRIP" + std::string(16, ' '), {}};
+    EXPECT_EQ(routeHeaderData(route, 202), (Bytes{'T', 'R', 'I', 'P', 0}));
+    EXPECT_EQ(routeHeaderData(route, 201),
+              routeHeaderData(route, RouteHeaderForm::numberAndComment));
+    Bytes link = routeLinkData(210);
+    ASSERT_EQ(link.size(), 21u);
+    EXPECT_EQ(at(link, 0, 2), (Bytes{3, 0}));
+    EXPECT_EQ(at(link, 2, 18), subclass);
+    EXPECT_EQ(link[20], 0);
+    // D310/D312 header: shown, default colour, the name.
+    EXPECT_EQ(trackHeaderData("AM", 310), (Bytes{1, 0xFF, 'A', 'M', 0}));
+    EXPECT_EQ(trackHeaderData("AM", 312), trackHeaderData("AM", 310));
+    // D301: altitude, unknown depth, flag; D302 adds an unknown temperature.
+    UploadTrackPoint p{1, 2, 3, 1, 171.5f};
+    Bytes d301 = trackPointData(p, 301);
+    EXPECT_EQ(d301, (Bytes{1, 0, 0,    0,    2,    0,    0,    0,    3,    0, 0,
+                           0, 0, 0x80, 0x2B, 0x43, 0x51, 0x59, 0x04, 0x69, 1}));
+    Bytes d302 = trackPointData(p, 302);
+    ASSERT_EQ(d302.size(), 25u);
+    EXPECT_EQ(at(d302, 20, 5), (Bytes{0x51, 0x59, 0x04, 0x69, 1}));
+    p.altitude = formats::garmin::kUnknown;
+    EXPECT_EQ(at(trackPointData(p, 301), 12, 4), kUnknown);
+    // D100 and D300 as they always were.
+    EXPECT_EQ(waypointData(w, 100), waypointData(w));
+    EXPECT_EQ(trackPointData(p, 300), trackPointData(p));
+}
+
 TEST(UploadRecords, RouteNumbersFromTheFileOrInOrderFromOne) {
     using N = std::optional<unsigned long long>;
     EXPECT_EQ(routeNumbers({N(), N(5), N(25), N(), N(1)}),
@@ -191,7 +325,8 @@ TEST(UploadRecords, RoutePointsDoNotTakeTheWaypointsNames) {
     for (int pass = 0; pass < 2; ++pass) {
         told.clear();
         platform::InputFile waypointsFile("in.gpx");
-        UploadSource waypoints = waypointsFromGpx(waypointsFile, "in.gpx", notice);
+        UploadSource waypoints = waypointsFromGpx(waypointsFile, "in.gpx");
+        nameForReceiver(UploadKind::waypoints, waypoints.data, {}, notice);
         ASSERT_EQ(waypoints.data.waypoints.size(), 3u);
         EXPECT_EQ(waypoints.data.waypoints[0].identifier, "CAMP11");
         EXPECT_EQ(waypoints.data.waypoints[1].identifier, "CAMP  ");
@@ -199,7 +334,8 @@ TEST(UploadRecords, RoutePointsDoNotTakeTheWaypointsNames) {
         EXPECT_EQ(told, (std::vector<std::string>{"name \"Camp-1\" -> CAMP11"}));
         told.clear();
         platform::InputFile routesFile("in.gpx");
-        UploadSource routes = routesFromGpx(routesFile, "in.gpx", notice);
+        UploadSource routes = routesFromGpx(routesFile, "in.gpx");
+        nameForReceiver(UploadKind::routes, routes.data, {}, notice);
         ASSERT_EQ(routes.data.routes.size(), 1u);
         std::vector<std::string> identifiers;
         for (const UploadWaypoint& point : routes.data.routes[0].points)
