@@ -1067,10 +1067,12 @@ std::size_t linesIn(const std::string& text) {
     return lines;
 }
 
+// The duration ends the log after its first set (at the 2 s interval, its
+// burst a second at 4800 baud whole by 3.2 s) and before the second.
 TEST_F(CommandLine, LogForADurationKeepsWholeSets) {
     SimProcess sim(nmeaReceiver({}));
     ASSERT_FALSE(sim.path().empty());
-    Ran ran = run({"log", "--port", sim.path(), "--duration", "5", "-o", at("day.nme").string()});
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "4", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::string log = readFile(at("day.nme"));
     EXPECT_GE(linesIn(log), 3u);
@@ -1100,10 +1102,12 @@ TEST_P(SignalMidLog, EndsTheLogWithItsWholeSets) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidLog, ::testing::Values(SIGINT, SIGTERM));
 
+// Told after the 5 seconds of silence (the same row 20 on a moved clock:
+// TracklogHints), so the duration is the second after them.
 TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
     SimProcess sim(nmeaReceiver({"--grmn-frames"}));
     ASSERT_FALSE(sim.path().empty());
-    Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "6", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": GPS sends GRMN: set it to NMEA 4800"),
               std::string::npos)
@@ -1115,7 +1119,7 @@ TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
 TEST_F(CommandLine, LogOfASilentReceiverSaysSo) {
     SimProcess sim(garminReceiver({}));
     ASSERT_FALSE(sim.path().empty());
-    Ran ran = run({"log", "--port", sim.path(), "--duration", "7", "-o", at("day.nme").string()});
+    Ran ran = run({"log", "--port", sim.path(), "--duration", "6", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": No NMEA from GPS: set it to NMEA 4800"),
               std::string::npos)

@@ -339,6 +339,9 @@ struct Hostile {
     bool close;
     int status;
     const char* line;  // what stderr holds
+    // --duration: only where a limit must pass for the line (the 5 s of
+    // silence); elsewhere the server's close or the duration ends the log.
+    const char* duration;
 };
 
 void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
@@ -356,7 +359,7 @@ TEST_P(HostileGpsd, EachGetsItsLineAndNothingIsLost) {
     FakeServer server(port_, sent, c.close);
     writeFile("walk.nme", "old\r\n");
     Process log({PLOTKEEP_BINARY, "log", "--gpsd", "localhost:" + std::to_string(port_),
-                 "--duration", "7", "-o", "walk.nme"},
+                 "--duration", c.duration, "-o", "walk.nme"},
                 "err.txt");
     const int status = log.wait();
     const std::string err = readFile("err.txt");
@@ -368,35 +371,38 @@ TEST_P(HostileGpsd, EachGetsItsLineAndNothingIsLost) {
     expectWholeSetsOf(saved, sent);
 }
 
+// Seconds 0 to 2: the set at the interval's 2 s is the one saved, and a
+// server that closes does so right after it.
 std::string longSentences() {
     std::string text;
-    for (int n = 0; n < 4; ++n)
-        text += summed("$GPXTE," + std::string(190, 'A')) + garminSecond(n) + "\f";
+    for (int n = 0; n < 3; ++n)
+        text += (n > 0 ? "\f" : "") + summed("$GPXTE," + std::string(190, 'A')) + garminSecond(n);
     return text;
 }
 
 std::string bursts(int count) {
     std::string text;
-    for (int n = 0; n < count; ++n) text += garminSecond(n) + "\f";
+    for (int n = 0; n < count; ++n) text += (n > 0 ? "\f" : "") + garminSecond(n);
     return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LogFromGpsd, HostileGpsd,
     ::testing::Values(
-        Hostile{"ClosesTheSocket", bursts(4), true, 1, "gpsd gone: 1 sets saved"},
+        Hostile{"ClosesTheSocket", bursts(3), true, 1, "gpsd gone: 1 sets saved", "7"},
         Hostile{"SendsJsonOnly",
                 "{\"class\":\"WATCH\",\"enable\":true,\"nmea\":false}\r\n"
                 "{\"class\":\"TPV\",\"mode\":3,\"lat\":48.2,\"lon\":16.3}\r\n",
-                false, 1, "No NMEA from gpsd: is a GPS attached?"},
-        Hostile{"Sends200ByteSentences", longSentences(), true, 1, "gpsd gone: 1 sets saved"},
-        Hostile{"NeverAnswersTheWatch", "", false, 1, "walk.nme: no set saved, the old file kept"}),
+                false, 1, "No NMEA from gpsd: is a GPS attached?", "6"},
+        Hostile{"Sends200ByteSentences", longSentences(), true, 1, "gpsd gone: 1 sets saved", "7"},
+        Hostile{"NeverAnswersTheWatch", "", false, 1, "walk.nme: no set saved, the old file kept",
+                "1"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LogFromGpsdAppended, AddsToTheOldLog) {
     TempDir dir;
     const int port = freePort();
-    FakeServer server(port, kVersion + bursts(4), true);
+    FakeServer server(port, kVersion + bursts(3), true);
     writeFile("walk.nme", "old\r\n");
     Process log({PLOTKEEP_BINARY, "log", "--gpsd", "localhost:" + std::to_string(port), "--append",
                  "-o", "walk.nme"},
@@ -404,7 +410,7 @@ TEST(LogFromGpsdAppended, AddsToTheOldLog) {
     EXPECT_EQ(log.wait(), 1);
     const std::string saved = readFile("walk.nme");
     ASSERT_TRUE(saved.starts_with("old\r\n")) << saved;
-    std::string sent = bursts(4);
+    std::string sent = bursts(3);
     std::erase(sent, '\f');
     EXPECT_EQ(expectWholeSetsOf(saved.substr(5), sent), 1u) << saved;
 }

@@ -214,12 +214,13 @@ class SignalMidDownload
     : public FaultsOnTerminal,
       public ::testing::WithParamInterface<std::tuple<SignalCase, TrackChoice>> {};
 
-// At 9600 baud the 3000 points take over a minute, so the signal lands in
-// the transfer, with the received file open.
+// At 9600 baud the 300 points take some nine seconds and their 1 % (three
+// records) a tenth of one, so the signal lands early in the transfer, with
+// the received file open.
 TEST_P(SignalMidDownload, KeepsTheExistingTargetAndLeavesNoTemporaryFile) {
     const auto& [signal, choice] = GetParam();
     writeFile(dir.path() / choice.target, kOldTarget);
-    startReceiver(garminReceiver({"--track", "3000", "--baud", "9600"}));
+    startReceiver(garminReceiver({"--track", "300", "--baud", "9600"}));
     TmuxSession& tmux = startAtMenu(kWithCores);
     std::optional<pid_t> pid = tmux.programPid();
     ASSERT_TRUE(pid);

@@ -57,13 +57,14 @@ struct Simulator {
     // Its exit status as waitpid gives it; nothing when it has not ended
     // within a minute (then it is killed).
     std::optional<int> status() {
-        for (int tries = 0; tries < 1200; ++tries) {
+        // Looked at every 5 ms: most cases end at once.
+        for (int tries = 0; tries < 12'000; ++tries) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
                 return status;
             }
-            ::usleep(50'000);
+            ::usleep(5'000);
         }
         return std::nullopt;
     }
@@ -77,7 +78,7 @@ struct Simulator {
 };
 
 bool appears(const fs::path& link) {
-    for (int tries = 0; tries < 200 && !fs::is_symlink(link); ++tries) ::usleep(25'000);
+    for (int tries = 0; tries < 1000 && !fs::is_symlink(link); ++tries) ::usleep(5'000);
     return fs::is_symlink(link);
 }
 

@@ -318,6 +318,26 @@ TEST_F(TracklogTargets, BusyPortOffersGpsdWhichLogsOnY) {
     EXPECT_EQ(gpsd.asked()->text(), "localhost:2947");
 }
 
+// A gpsd that sends its JSON but no sentence (no receiver attached, or
+// NMEA not passed on): JSON lines are no sentences, so after the 5 s of
+// silence row 20 tells it in gpsd's words, and nothing is saved.
+TEST_F(TracklogTargets, GpsdOfJsonOnlyIsToldOnTheHintRow) {
+    ports.makeUnavailable(platform::PortProblem::inUse);
+    platform::FakeConsole gpsdConsole{gpsd.line()};
+    platform::Devices fromGpsd{gpsdConsole, ports, clock, &gpsd};
+    gpsd.greet("{\"class\":\"VERSION\",\"release\":\"3.22\"}\r\n");
+    gpsd.line().arrive("{\"class\":\"WATCH\",\"enable\":true,\"nmea\":false}\r\n");
+    for (int n = 1; n <= 4; ++n)
+        gpsd.line().arrive("{\"class\":\"TPV\",\"mode\":3,\"lat\":48.2,\"lon\":16.3}\r\n", 1s);
+    // 5 s after the start, with nothing left to come.
+    gpsd.line().press("a", 1s);
+    gpsdConsole.type("ylog.nme\r1");
+    EXPECT_THROW(realtimeTracklog(fromGpsd, settings), platform::ScriptEnded);
+    EXPECT_EQ(gpsdConsole.row(20), "No NMEA from gpsd: is a GPS attached?");
+    EXPECT_EQ(gpsdConsole.row(18), "0 Packets saved...");
+    EXPECT_EQ(readFile("log.nme"), "");
+}
+
 // Each shared recording, a burst a second, once from the serial line and
 // once from gpsd: the same sets, line for line (what a real gpsd leaves
 // out is the command line's gpsd test's).

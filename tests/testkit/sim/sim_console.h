@@ -19,7 +19,7 @@
 
 namespace plotkeep::sim {
 
-inline constexpr auto kQuietLine = std::chrono::milliseconds(500);
+inline constexpr auto kQuietLine = std::chrono::milliseconds(100);
 
 class SimConsole : public platform::FakeConsole {
 public:
