@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/gpx_reader.h"
+#include "formats/little_endian.h"
 #include "formats/pcx5.h"
 #include "formats/pcx5_fields.h"
 #include "formats/plk.h"
@@ -40,9 +41,7 @@ std::optional<Pcx5Position> positionOf(const Line& line) {
 
 // The upper three bytes of the receiver's value, as PLK keeps them.
 std::int32_t fromPacked(const std::array<std::uint8_t, 3>& bytes) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[1]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 24);
+    return static_cast<std::int32_t>(formats::le::u24(bytes) << 8);
 }
 
 // A waypoint is the same one where its position is, to the semicircle.
@@ -104,10 +103,7 @@ UploadSource trackFromPlk(platform::InputFile& file) {
     formats::PlkReader reader(file);
     formats::PackedTrackRecord record;
     while (reader.next(record)) {
-        std::uint32_t time = static_cast<std::uint32_t>(record.time[0]) |
-                             static_cast<std::uint32_t>(record.time[1]) << 8 |
-                             static_cast<std::uint32_t>(record.time[2]) << 16 |
-                             static_cast<std::uint32_t>(record.time[3]) << 24;
+        std::uint32_t time = record.timeStamp();
         source.data.track.push_back(
             {fromPacked(record.latitude), fromPacked(record.longitude), time, record.flag});
     }
