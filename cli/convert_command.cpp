@@ -287,7 +287,8 @@ std::vector<Job> jobsOf(const ParsedOptions& options) {
     std::vector<Job> jobs;
     for (const std::string& source : sources) {
         std::string kind = from.empty() ? formatOfName(source) : from;
-        if (kind.empty()) usage("cannot tell the format of " + source + " from its name: give --from");
+        if (kind.empty())
+            usage("cannot tell the format of " + source + " from its name: give --from");
         const Pair* pair = pairOf(kind, to);
         if (pair == nullptr)
             usage("no conversion from " + kind + " to " + to + " (" + source +
@@ -342,7 +343,8 @@ public:
 
     // A signal taken by any job ends every job at its next look.
     void takeSignals() {
-        if (int signal = signal_.load(std::memory_order_relaxed)) throw platform::Terminated{signal};
+        if (int signal = signal_.load(std::memory_order_relaxed))
+            throw platform::Terminated{signal};
         if (int signal = signals_.take()) {
             signal_.store(signal);
             throw platform::Terminated{signal};
@@ -364,9 +366,9 @@ public:
             messages_.line().show(single);
             return;
         }
-        messages_.line().show(std::string(kCommand) + ": " + std::to_string(done_.load()) +
-                              " of " + std::to_string(jobs_) + " files, " +
-                              std::to_string(records_.load()) + " points");
+        messages_.line().show(std::string(kCommand) + ": " + std::to_string(done_.load()) + " of " +
+                              std::to_string(jobs_) + " files, " + std::to_string(records_.load()) +
+                              " points");
     }
 
 private:
@@ -524,9 +526,9 @@ int convertCommand(const ParsedOptions& options, Messages& messages) {
     std::string waypoint = symbolOption(options, "aprs-waypoint-char", "");
     std::string range = rangeOption(options, "");
     // plotkeep.ini is read only for a value the options leave to it.
-    bool needsSettings = (track.empty() || waypoint.empty() || range.empty()) &&
-                         std::any_of(jobs.begin(), jobs.end(),
-                                     [](const Job& job) { return job.pair->settings; });
+    bool needsSettings =
+        (track.empty() || waypoint.empty() || range.empty()) &&
+        std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.pair->settings; });
     if (needsSettings) {
         try {
             settings = settingsHere();

@@ -77,7 +77,6 @@ FileNames askFileNames(platform::Console& console, std::string_view title,
 void refuseTargetThatIsSource(const std::string& target,
                               std::initializer_list<const platform::InputFile*> sources);
 
-
 // Beep, lineEnds line ends (the first ends the row of dots), the message,
 // then a key.
 void finish(platform::Console& console, int lineEnds, std::string_view message);

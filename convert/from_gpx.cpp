@@ -70,8 +70,8 @@ std::string altitudeTextOf(const GpxItem& item, ConversionResult& summary) {
     bool fits = std::abs(*item.elevation) < 1e6;
     std::string text(formats::kPcx5NoAltitude);
     if (fits)
-        text = formats::pcx5AltitudeText(static_cast<std::int32_t>(std::llround(*item.elevation * 10)),
-                                         &fits);
+        text = formats::pcx5AltitudeText(
+            static_cast<std::int32_t>(std::llround(*item.elevation * 10)), &fits);
     if (!fits) ++summary.elevationsDropped;
     return text;
 }

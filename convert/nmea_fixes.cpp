@@ -48,9 +48,8 @@ std::optional<formats::UtcSeconds> timeOf(std::string_view date, std::string_vie
     if (date.size() != 6 || time.size() != 6) return std::nullopt;
     const int year = twoDigits(date, 4);
     if (year < 0) return std::nullopt;
-    return formats::utcSecondsOf({formats::fullYearOf(year), twoDigits(date, 2),
-                                  twoDigits(date, 0), twoDigits(time, 0), twoDigits(time, 2),
-                                  twoDigits(time, 4)});
+    return formats::utcSecondsOf({formats::fullYearOf(year), twoDigits(date, 2), twoDigits(date, 0),
+                                  twoDigits(time, 0), twoDigits(time, 2), twoDigits(time, 4)});
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string_view>
 
-#include "formats/nmea.h"
 #include "formats/gpx_values.h"
+#include "formats/nmea.h"
 #include "platform/files.h"
 
 namespace plotkeep::convert {

@@ -77,7 +77,8 @@ public:
 // through the console.
 class ScreenReport : public ConversionReport {
 public:
-    ScreenReport(platform::Console& console, int lineEnds) : console_(console), lineEnds_(lineEnds) {}
+    ScreenReport(platform::Console& console, int lineEnds)
+        : console_(console), lineEnds_(lineEnds) {}
     void beforeRead(std::uint64_t) override { console_.takeSignals(); }
     void started() override;
     void dot(long long) override { console_.write("."); }

@@ -43,12 +43,11 @@ ConversionResult trackToAprs(TrackSource sourceKind, const ConversionFiles& file
     ProgressDots dots(report);
     dots.start();
     if (sourceKind == TrackSource::Plk) {
-        forEachPlkPoint(source, dots,
-                        [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
-                            // "          051234 @051234/4812.34N/01622.12E/000/000/"
-                            formats::writeAprsLine(target, formats::aprsFieldsOf(point),
-                                                   trackSymbol);
-                        });
+        forEachPlkPoint(
+            source, dots, [&](const formats::PackedTrackRecord&, const formats::PointText& point) {
+                // "          051234 @051234/4812.34N/01622.12E/000/000/"
+                formats::writeAprsLine(target, formats::aprsFieldsOf(point), trackSymbol);
+            });
     } else {
         while (source.readLine(line)) {
             if (!formats::isTrackLine(line)) continue;

@@ -80,18 +80,20 @@ template <class Write>
 [[gnu::always_inline]] inline void writeAprsPosition(platform::OutputFile& out,
                                                      const AprsFields& fields,
                                                      std::string_view symbol) {
-    withAprsTexts(fields, symbol, [&](const auto&... texts) __attribute__((always_inline)) {
-        writeTextsOf(out, texts...);
-    });
+    withAprsTexts(
+        fields, symbol, [&](const auto&... texts) __attribute__((always_inline)) {
+            writeTextsOf(out, texts...);
+        });
 }
 
 // The whole line of a point or a waypoint, which carry no altitude.
 [[gnu::always_inline]] inline void writeAprsLine(platform::OutputFile& out,
                                                  const AprsFields& fields,
                                                  std::string_view symbol) {
-    withAprsTexts(fields, symbol, [&](const auto&... texts) __attribute__((always_inline)) {
-        writeLineOf(out, texts...);
-    });
+    withAprsTexts(
+        fields, symbol, [&](const auto&... texts) __attribute__((always_inline)) {
+            writeLineOf(out, texts...);
+        });
 }
 
 // The altitude that ends a line from an NMEA log: "1493" of

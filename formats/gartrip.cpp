@@ -111,8 +111,8 @@ void GartripAltitude::take(std::string_view digits) {
     if (take < 6) feetBytes[size++] = '0';
     for (char c : digits.substr(digits.size() - take)) feetBytes[size++] = c;
     float feet = numberValue(std::string_view(feetBytes, size));
-    auto metres =
-        static_cast<float>(floorOf(static_cast<double>(feet) * static_cast<double>(kMetresPerFoot)));
+    auto metres = static_cast<float>(
+        floorOf(static_cast<double>(feet) * static_cast<double>(kMetresPerFoot)));
     text_ = numberText(metres);
 }
 

@@ -1,7 +1,7 @@
 #include "formats/gpx_values.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 
 namespace plotkeep::formats {
 namespace {
@@ -60,9 +60,12 @@ CivilTime civilTimeOf(UtcSeconds seconds) {
         --days;
     }
     const year_month_day date{sys_days{std::chrono::days{days}}};
-    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(ofDay / 3600),
-            static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60)};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(ofDay / 3600),
+            static_cast<int>(ofDay / 60 % 60),
+            static_cast<int>(ofDay % 60)};
 }
 
 std::optional<UtcSeconds> utcSecondsOf(const CivilTime& time) {
@@ -78,8 +81,8 @@ std::optional<UtcSeconds> utcSecondsOf(const CivilTime& time) {
 
 char* putDecimal(char* at, std::int64_t units, int decimals) {
     // The magnitude as unsigned, so that even the most negative value has one.
-    std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units)
-                                        : static_cast<std::uint64_t>(units);
+    std::uint64_t magnitude =
+        units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
     if (units < 0) *at++ = '-';
     std::uint64_t scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;

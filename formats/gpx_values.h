@@ -22,8 +22,8 @@ inline constexpr UtcSeconds kReceiverEpoch = 631065600;
 
 // 1990 to 2089: the years that two digits name, 90 to 99 the 1990s, as
 // GARtrip reads them.
-inline constexpr UtcSeconds kTwoDigitYearsStart = 631152000;   // 1 January 1990
-inline constexpr UtcSeconds kTwoDigitYearsEnd = 3786912000;    // 1 January 2090
+inline constexpr UtcSeconds kTwoDigitYearsStart = 631152000;  // 1 January 1990
+inline constexpr UtcSeconds kTwoDigitYearsEnd = 3786912000;   // 1 January 2090
 int fullYearOf(int twoDigitYear);
 
 // A time as the calendar gives it, in UTC.

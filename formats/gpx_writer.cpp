@@ -31,8 +31,8 @@ std::int64_t plkUnits(std::uint32_t raw, std::uint32_t farSide, std::int64_t ful
                       std::int64_t degreesAtFullScale) {
     const bool far = raw >= farSide;
     const std::int64_t magnitude = far ? 0xFFFFFF - raw : raw;
-    const std::int64_t units = roundedQuotient(magnitude * degreesAtFullScale * 10'000'000,
-                                               fullScale);
+    const std::int64_t units =
+        roundedQuotient(magnitude * degreesAtFullScale * 10'000'000, fullScale);
     return far ? -units : units;
 }
 

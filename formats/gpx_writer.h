@@ -62,8 +62,7 @@ GpxPosition gpxPositionOfSemicircles(std::int32_t latitude, std::int32_t longitu
 // Degrees and minutes in units of 10^-minuteDecimals minute, signed (south
 // and west negative), as PCX5 (5 decimals) and NMEA (3) give them: 7
 // decimals.
-GpxPosition gpxPositionOfMinutes(std::int64_t latitude, std::int64_t longitude,
-                                 int minuteDecimals);
+GpxPosition gpxPositionOfMinutes(std::int64_t latitude, std::int64_t longitude, int minuteDecimals);
 
 // What GPX tells of a point besides its position; each may be missing.
 struct GpxFix {

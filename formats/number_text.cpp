@@ -216,7 +216,7 @@ float numberValueOf(std::string_view text) {
     // The number is copied into a form from_chars reads: no sign, "e" for
     // the exponent. Leading zeros are dropped so that the copy stays short.
     std::string number;
-    int wholeDigits = 0;  // digits before the point, leading zeros not counted
+    int wholeDigits = 0;    // digits before the point, leading zeros not counted
     int fractionZeros = 0;  // zeros after the point before the first other digit
     while (at < text.size() && text[at] == '0') ++at;
     for (; digitAt(at); ++at, ++wholeDigits) number += text[at];

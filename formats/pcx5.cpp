@@ -99,9 +99,9 @@ void writeTrackLine(platform::OutputFile& out, const PointText& point, std::stri
 void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
                        const PointText& point, std::string_view comment,
                        std::string_view altitude) {
-    writeFields(out, {"W  ", identifier, " ", point.latitude(), " ", point.longitude(), " ",
-                      point.date(), " ", point.time(), altitude, " ", comment,
-                      kProximityAndSymbol});
+    writeFields(
+        out, {"W  ", identifier, " ", point.latitude(), " ", point.longitude(), " ", point.date(),
+              " ", point.time(), altitude, " ", comment, kProximityAndSymbol});
 }
 
 }  // namespace plotkeep::formats

@@ -19,7 +19,7 @@ namespace trackColumns {
 inline constexpr int kLatitude = 4;    // hemisphere letter, then DDMM.mmmmm
 inline constexpr int kLongitude = 16;  // hemisphere letter, then DDDMM.mmmmm
 inline constexpr int kDate = 29;
-inline constexpr int kTime = 39;  // HH:MM:SS
+inline constexpr int kTime = 39;      // HH:MM:SS
 inline constexpr int kAltitude = 47;  // 6 columns, whole metres; " -9999" for none
 }  // namespace trackColumns
 
@@ -104,10 +104,9 @@ public:
 };
 
 // "W  HOME   N4812.34567 E01622.12345 05-JUN-98 12:34:56 -9999 FRONT DOOR ..."
-class Pcx5WaypointLine
-    : public Pcx5PointLine<waypointColumns::kLatitude, waypointColumns::kLongitude,
-                           waypointColumns::kDate, waypointColumns::kTime,
-                           waypointColumns::kAltitude> {
+class Pcx5WaypointLine : public Pcx5PointLine<waypointColumns::kLatitude,
+                                              waypointColumns::kLongitude, waypointColumns::kDate,
+                                              waypointColumns::kTime, waypointColumns::kAltitude> {
 public:
     using Pcx5PointLine::Pcx5PointLine;
 
@@ -131,7 +130,6 @@ void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
 // pcx5AltitudeText (pcx5_fields.h), where the lines above always have none.
 void writeTrackLine(platform::OutputFile& out, const PointText& point, std::string_view altitude);
 void writeWaypointLine(platform::OutputFile& out, std::string_view identifier,
-                       const PointText& point, std::string_view comment,
-                       std::string_view altitude);
+                       const PointText& point, std::string_view comment, std::string_view altitude);
 
 }  // namespace plotkeep::formats

@@ -51,12 +51,9 @@ std::optional<UtcSeconds> pcx5Time(std::string_view date, std::string_view time)
     const std::size_t month = kMonthNames.find(date.substr(3, 3));
     const int year = digitsAt(date, 7, 2);
     if (month == std::string_view::npos || month % 3 != 0 || year < 0) return std::nullopt;
-    CivilTime civil{fullYearOf(year),
-                    static_cast<int>(month / 3) + 1,
-                    digitsAt(date, 0, 2),
-                    digitsAt(time, 0, 2),
-                    digitsAt(time, 3, 2),
-                    digitsAt(time, 6, 2)};
+    CivilTime civil{fullYearOf(year),     static_cast<int>(month / 3) + 1,
+                    digitsAt(date, 0, 2), digitsAt(time, 0, 2),
+                    digitsAt(time, 3, 2), digitsAt(time, 6, 2)};
     return utcSecondsOf(civil);
 }
 

@@ -76,7 +76,9 @@ template <const Axis& axis>
 char* putPosition(char* at, std::uint32_t raw) {
     const bool atLimit = axis.limitIsFullScale && raw == axis.limit;
     const bool positive = raw < axis.limit || atLimit;
-    const std::uint64_t magnitude = atLimit ? axis.fullScale : positive ? raw : kComplementBase - raw;
+    const std::uint64_t magnitude = atLimit    ? axis.fullScale
+                                    : positive ? raw
+                                               : kComplementBase - raw;
     // The whole position in units of 0.00001 minute, truncated once: the
     // same digits as degrees and minutes each cut from the exact value.
     const auto units = static_cast<std::uint32_t>(magnitude * axis.degreesAtFullScale *
@@ -110,10 +112,9 @@ void putDate(char* date, std::uint32_t days) {
 
 // "N4812.34567" from units of 0.00001 minute, the sign giving the hemisphere.
 // Returns the end of the text.
-char* putMinuteUnits(char* at, std::int64_t units, int degreeDigits, char positive,
-                     char negative) {
-    const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units)
-                                              : static_cast<std::uint64_t>(units);
+char* putMinuteUnits(char* at, std::int64_t units, int degreeDigits, char positive, char negative) {
+    const std::uint64_t magnitude =
+        units < 0 ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
     const auto degrees = static_cast<std::uint32_t>(magnitude / kDegreeUnits);
     const auto minutes = static_cast<std::uint32_t>(magnitude % kDegreeUnits / kMinuteUnits);
     const auto decimals = static_cast<std::uint32_t>(magnitude % kMinuteUnits);

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -139,7 +139,8 @@ chtype cellGlyph(char c) {
 // dispositions found are put back before the signals are let through.
 class TerminalSignals {
 public:
-    TerminalSignals() : watch_((saveDispositions(), std::initializer_list<int>{SIGWINCH, SIGTSTP})) {}
+    TerminalSignals()
+        : watch_((saveDispositions(), std::initializer_list<int>{SIGWINCH, SIGTSTP})) {}
     ~TerminalSignals() {
         for (std::size_t i = 0; i < std::size(kRestored); ++i)
             sigaction(kRestored[i], &dispositions_[i], nullptr);

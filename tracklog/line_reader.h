@@ -38,9 +38,7 @@ public:
     // True when the bytes taken so far stop inside a line: part of one, the
     // rest of an over-long one, or the first byte of a CR LF or LF CR pair.
     // More of it is surely on its way.
-    bool midLine() const {
-        return (!complete_ && !line_.empty()) || skipping_ || partner_ != 0;
-    }
+    bool midLine() const { return (!complete_ && !line_.empty()) || skipping_ || partner_ != 0; }
 
 private:
     std::string line_;

@@ -4,14 +4,13 @@
 // line each failure ends with, closed descriptors and signals mid-job.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,17 +36,15 @@ namespace plotkeep::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using plotkeep::convert::testkit::linesOf;
 using plotkeep::e2e::garminReceiver;
 using plotkeep::e2e::nmeaReceiver;
 using plotkeep::e2e::SimProcess;
-using plotkeep::convert::testkit::linesOf;
 using plotkeep::testing::readFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-std::string golden(const std::string& name) {
-    return readFile(fs::path(PLOTKEEP_GOLDEN) / name);
-}
+std::string golden(const std::string& name) { return readFile(fs::path(PLOTKEEP_GOLDEN) / name); }
 std::string fixture(const std::string& name) {
     return readFile(fs::path(PLOTKEEP_FIXTURES) / name);
 }
@@ -209,10 +206,10 @@ protected:
 // --- conversions: the same bytes as the menu ------------------------------
 
 struct Pair {
-    std::string keys;       // the menu's keys before the names
-    std::string source;     // its fixture or golden file; the PLK track for plk
-    std::string from;       // its extension
-    std::string to;         // the target's
+    std::string keys;    // the menu's keys before the names
+    std::string source;  // its fixture or golden file; the PLK track for plk
+    std::string from;    // its extension
+    std::string to;      // the target's
     bool waypoints = false;
 };
 
@@ -261,8 +258,8 @@ TEST_F(CommandLine, EveryPairGivesTheMenusBytes) {
 
         fs::current_path(menuDir);
         platform::FakeConsole console;
-        console.type(pair.keys + source + "\r" + target + "\r" + (pair.waypoints ? "in.wpt\r" : "") +
-                     "    ");
+        console.type(pair.keys + source + "\r" + target + "\r" +
+                     (pair.waypoints ? "in.wpt\r" : "") + "    ");
         try {
             shell::runActivity(console, [&] { convert::conversionMenu(console, settings); });
         } catch (const platform::ScriptEnded&) {
@@ -283,7 +280,6 @@ TEST_F(CommandLine, EveryPairGivesTheMenusBytes) {
     }
 }
 
-
 // GPX is reached only from here: PLK to GPX and back gives the same bytes.
 TEST_F(CommandLine, PlkThroughGpxAndBack) {
     const std::string plk = convert::testkit::plkFile(convert::testkit::straightTrack(500));
@@ -299,8 +295,9 @@ TEST_F(CommandLine, PlkThroughGpxAndBack) {
 // target untouched and nothing else written.
 TEST_F(CommandLine, HostileGpxIsOneLineAndKeepsTheTarget) {
     const std::string head = "<?xml version=\"1.0\"?>\n";
-    const std::string open = "<gpx version=\"1.1\" creator=\"x\" "
-                             "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+    const std::string open =
+        "<gpx version=\"1.1\" creator=\"x\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">";
     const std::pair<const char*, std::string> cases[] = {
         {"EntityBomb", head +
                            "<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
@@ -375,9 +372,11 @@ TEST_F(CommandLine, HelpAndVersion) {
         EXPECT_NE(help.out.find(std::string("plotkeep ") + command), std::string::npos) << command;
     EXPECT_EQ(run({"-h"}).out, help.out);
     // An 80-column terminal shows every line whole.
-    const std::vector<std::vector<std::string>> texts = {
-        {"--help"}, {"convert", "--help"}, {"download", "--help"}, {"log", "--help"},
-        {"ports", "--help"}};
+    const std::vector<std::vector<std::string>> texts = {{"--help"},
+                                                         {"convert", "--help"},
+                                                         {"download", "--help"},
+                                                         {"log", "--help"},
+                                                         {"ports", "--help"}};
     for (const auto& args : texts) {
         Ran ran = run(args);
         EXPECT_EQ(ran.status, 0) << args[0];
@@ -397,8 +396,8 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"frobnicate"},
         {"convert"},
-        {"convert", "a.nme"},                     // no --to
-        {"convert", "a.nme", "--to", "trk"},      // a pair the menu does not offer
+        {"convert", "a.nme"},                 // no --to
+        {"convert", "a.nme", "--to", "trk"},  // a pair the menu does not offer
         {"convert", "a.nme", "--to", "kml"},
         {"convert", "a.nme", "--to", "gpx", "--routes"},
         {"convert", "a.nme", "--bogus"},
@@ -441,7 +440,8 @@ TEST_F(CommandLine, UsageErrorsNameTheWrongWord) {
         {{"download", "track", "--port=", "-o", "x.gpx"}, "download: --port needs DEVICE"},
         {{"download", "foo"}, "download: waypoints, track or routes, not 'foo'"},
         {{"download", "foo", "-o", "x.gpx"}, "download: waypoints, track or routes, not 'foo'"},
-        {{"download", "track", "routes", "-o", "x.gpx"}, "download: one kind only, not also routes"},
+        {{"download", "track", "routes", "-o", "x.gpx"},
+         "download: one kind only, not also routes"},
     };
     for (const auto& [args, line] : cases) {
         Ran ran = run(args);
@@ -451,8 +451,9 @@ TEST_F(CommandLine, UsageErrorsNameTheWrongWord) {
     // A value that only looks like an option is given after "=".
     Ran attached = run({"download", "track", "--port=-o", "-o", at("x.trk").string()});
     EXPECT_EQ(attached.status, 1) << attached.err;
-    EXPECT_EQ(attached.lastLine(), "plotkeep: download: -o: No such file or directory; "
-                                   "No such port: -o");
+    EXPECT_EQ(attached.lastLine(),
+              "plotkeep: download: -o: No such file or directory; "
+              "No such port: -o");
 }
 
 // What a user typed or a file holds reaches standard error as text on one
@@ -462,7 +463,9 @@ TEST_F(CommandLine, MessagesShowControlCharactersAsQuestionMarks) {
     Ran usage = run({"ports", "a\nb"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err, "plotkeep: ports: takes no a?b (see plotkeep ports --help)\n");
-    const std::string name = "x\x1b[31m\xc2\x9b" "2J\x7f.nme";
+    const std::string name =
+        "x\x1b[31m\xc2\x9b"
+        "2J\x7f.nme";
     Ran missing = run({"convert", at(name).string(), "--to", "hst"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "plotkeep: convert: " + at("x?[31m?2J?.nme").string() +
@@ -494,7 +497,8 @@ TEST_F(CommandLine, UnreadableSettingsStopOnlyWhatNeedsThem) {
     writeFile(at("plotkeep.ini"), "");
     Ran ok = run({"ports"});
     EXPECT_NE(ok.out.find("download, upload and log use COM1 unless --port names another\n"),
-              std::string::npos) << ok.out;
+              std::string::npos)
+        << ok.out;
 }
 
 // Output that cannot be written fails alike, whether standard output is a
@@ -553,7 +557,8 @@ TEST_F(CommandLine, FullDiskKeepsTheOldTarget) {
 // Names with spaces and UTF-8, several sources into a directory, -j.
 TEST_F(CommandLine, SeveralSourcesIntoADirectory) {
     fs::create_directories(at("out dir"));
-    std::vector<std::string> args = {"convert", "--to", "txt", "-j", "3", "-o", at("out dir").string()};
+    std::vector<std::string> args = {
+        "convert", "--to", "txt", "-j", "3", "-o", at("out dir").string()};
     for (const char* name : {"tag eins.nme", "zwei\xC3\xA4.NME", "drei.nme", "vier.nme"}) {
         writeFile(at(name), fixture("convert/tracklog.nme"));
         args.push_back(at(name).string());
@@ -734,8 +739,8 @@ TEST_F(CommandLine, ReceiverWithoutTheRateChangeIsServedAtTheUsualRate) {
     EXPECT_EQ(trk.status, 0) << trk.err;
     EXPECT_EQ(trk.err, stays);
     EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
-    Ran up = run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud",
-                  "38400"});
+    Ran up =
+        run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud", "38400"});
     EXPECT_EQ(up.status, 0) << up.err;
     EXPECT_EQ(up.err, "plotkeep: upload: " + sim.path() + ": GPS stays at 9600 baud\n");
     Ran quiet = run({"download", "track", "--port", sim.path(), "--baud", "57600", "-q", "-o",
@@ -765,8 +770,8 @@ TEST_F(CommandLine, DownloadAndUploadAtTheFastRateEndAtTheUsualOne) {
     EXPECT_EQ(down.err, "");
     EXPECT_EQ(readFile(at("walk.trk")), golden("gps/walk.trk"));
     EXPECT_EQ(lineSpeedOf(sim.path()), B9600);
-    Ran up = run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud",
-                  "115200"});
+    Ran up =
+        run({"upload", "track", at("walk.trk").string(), "--port", sim.path(), "--baud", "115200"});
     EXPECT_EQ(up.status, 0) << up.err;
     EXPECT_EQ(up.err, "");
     EXPECT_EQ(lineSpeedOf(sim.path()), B9600);
@@ -875,8 +880,8 @@ protected:
 
     std::vector<GpxPoint> babel(const std::string& port, const char* what) {
         std::string target = at(std::string("babel") + what + ".gpx").string();
-        Ran ran = Child({babel_, what, "-i", "garmin", "-f", port, "-o", "gpx", "-F", target}, {})
-                      .wait();
+        Ran ran =
+            Child({babel_, what, "-i", "garmin", "-f", port, "-o", "gpx", "-F", target}, {}).wait();
         EXPECT_EQ(ran.status, 0) << ran.err;
         return gpxPoints(readFile(target));
     }
@@ -910,7 +915,8 @@ TEST_F(DownloadToGpx, GivesWhatGpsbabelGets) {
     std::vector<GpxPoint> theirs = babel(sim.path(), "-t");
     ASSERT_EQ(track.size(), 250u);
     EXPECT_EQ(track, theirs);
-    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](auto& p) { return p.startsSegment; }), 3);
+    EXPECT_EQ(std::count_if(track.begin(), track.end(), [](auto& p) { return p.startsSegment; }),
+              3);
 
     std::vector<GpxPoint> waypoints = ours(sim.path(), "waypoints", ran);
     EXPECT_EQ(ran.err, "");
@@ -959,8 +965,9 @@ TEST_F(CommandLine, DownloadTakesTheCom1LinkHere) {
 TEST_F(CommandLine, PortFailuresSayWhatToDo) {
     Ran missing = run({"download", "track", "--port", "/dev/ttyNONE9", "-o", at("t.trk").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.lastLine(), "plotkeep: download: /dev/ttyNONE9: No such file or directory; "
-                                  "No such port: /dev/ttyNONE9");
+    EXPECT_EQ(missing.lastLine(),
+              "plotkeep: download: /dev/ttyNONE9: No such file or directory; "
+              "No such port: /dev/ttyNONE9");
     EXPECT_FALSE(fs::exists(at("t.trk")));
 
     SimProcess sim(garminReceiver({}));
@@ -993,15 +1000,16 @@ TEST_F(CommandLine, PortFailuresSayWhatToDo) {
 TEST_F(CommandLine, DownloadOfRecordsOfAnUnknownSize) {
     SimProcess sim(garminReceiver({"--track", "5", "--waypoints", "3", "--extra-bytes", "4"}));
     ASSERT_FALSE(sim.path().empty());
-    const std::pair<const char*, std::string> cases[] = {{"track", "GPS data of 17 bytes (packet id 34)"},
-                                                         {"waypoints", "GPS data of 62 bytes (packet id 35)"}};
+    const std::pair<const char*, std::string> cases[] = {
+        {"track", "GPS data of 17 bytes (packet id 34)"},
+        {"waypoints", "GPS data of 62 bytes (packet id 35)"}};
     for (const auto& [kind, words] : cases) {
         for (const char* name : {"t.trk", "t.gpx"}) {
             writeFile(at(name), "old");
             Ran ran = run({"download", kind, "--port", sim.path(), "-o", at(name).string()});
             EXPECT_EQ(ran.status, 1) << kind;
-            EXPECT_EQ(ran.lastLine(), "plotkeep: download: " + sim.path() + ": " + words +
-                                          ": model not known")
+            EXPECT_EQ(ran.lastLine(),
+                      "plotkeep: download: " + sim.path() + ": " + words + ": model not known")
                 << ran.err;
             EXPECT_EQ(readFile(at(name)), "old") << kind << " " << name;
         }
@@ -1048,8 +1056,9 @@ TEST_P(SignalMidDownload, KeepsTheOldTarget) {
     ASSERT_GE(terminal.slave(), 0);
     Child::Options options;
     options.stderrFd = terminal.slave();
-    Child child(plotkeep({"download", "track", "--port", sim.path(), "-o", at("slow.trk").string()}),
-                options);
+    Child child(
+        plotkeep({"download", "track", "--port", sim.path(), "-o", at("slow.trk").string()}),
+        options);
     ASSERT_TRUE(terminal.waitFor("records)", child.pid())) << terminal.seen();
     ::kill(child.pid(), GetParam());
     Ran ran = child.wait();
@@ -1109,8 +1118,9 @@ TEST_F(CommandLine, LogOfAReceiverInGrmnModeSaysSo) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"log", "--port", sim.path(), "--duration", "6", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": GPS sends GRMN: set it to NMEA 4800"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.err.find("plotkeep: log: " + sim.path() + ": GPS sends GRMN: set it to NMEA 4800"),
+        std::string::npos)
         << ran.err;
 }
 
@@ -1121,8 +1131,9 @@ TEST_F(CommandLine, LogOfASilentReceiverSaysSo) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"log", "--port", sim.path(), "--duration", "6", "-o", at("day.nme").string()});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_NE(ran.err.find("plotkeep: log: " + sim.path() + ": No NMEA from GPS: set it to NMEA 4800"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.err.find("plotkeep: log: " + sim.path() + ": No NMEA from GPS: set it to NMEA 4800"),
+        std::string::npos)
         << ran.err;
 }
 
@@ -1256,13 +1267,14 @@ void expectRoundTrip(const fs::path& dir, const std::string& product,
         EXPECT_EQ(routes.status, 0) << routes.err;
         UploadFile routesOnly{"", uploadFile().routes, ""};
         // Product 13's route headers hold the number only.
-        for (std::size_t at; product == "13" && (at = routesOnly.routes.find("\n    <name>")) !=
-                                                    std::string::npos;)
+        for (std::size_t at;
+             product == "13" && (at = routesOnly.routes.find("\n    <name>")) != std::string::npos;)
             routesOnly.routes.erase(at + 1, routesOnly.routes.find('\n', at + 1) - at);
         EXPECT_EQ(readFile(back), routesOnly.gpx());
         if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
             const std::string check = "xmllint --noout --schema '" PLOTKEEP_FIXTURES
-                                      "/gpx/gpx.xsd' '" + back + "' 2>/dev/null";
+                                      "/gpx/gpx.xsd' '" +
+                                      back + "' 2>/dev/null";
             EXPECT_EQ(std::system(check.c_str()), 0);
         }
     }
@@ -1270,7 +1282,8 @@ void expectRoundTrip(const fs::path& dir, const std::string& product,
     EXPECT_NE(held.find(dumpedWaypoints()), std::string::npos) << held;
     EXPECT_NE(held.find(product == "13" ? "<rte><name></name><number>16</number>\n"
                                         : "<rte><name>TO THE HUT</name><number>16</number>\n"),
-              std::string::npos) << held;
+              std::string::npos)
+        << held;
 }
 
 TEST_F(CommandLine, UploadThenDownloadGivesTheSameWaypointsRoutesAndTrack) {
@@ -1284,8 +1297,9 @@ TEST_F(CommandLine, UploadThenDownloadGivesTheSameWaypointsRoutesAndTrack) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path()});
     EXPECT_EQ(ran.status, 0);
-    EXPECT_TRUE(ran.err.starts_with("plotkeep: upload: name \"Pt-0\" -> PT0\n"
-                                    "plotkeep: upload: comment \"Point 0, left\" -> POINT 0  LEFT\n"))
+    EXPECT_TRUE(
+        ran.err.starts_with("plotkeep: upload: name \"Pt-0\" -> PT0\n"
+                            "plotkeep: upload: comment \"Point 0, left\" -> POINT 0  LEFT\n"))
         << ran.err;
 }
 
@@ -1331,20 +1345,22 @@ TEST_F(CommandLine, UploadIntoSilenceEndsWithTheCount) {
     ASSERT_FALSE(sim.path().empty());
     Ran ran = run({"upload", "waypoints", at("in.gpx").string(), "--port", sim.path(), "-q"});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, "plotkeep: upload: " + sim.path() + ": no answer from GPS\n"
-                       "plotkeep: upload: the GPS took 5 of 16 waypoints\n");
+    EXPECT_EQ(ran.err, "plotkeep: upload: " + sim.path() +
+                           ": no answer from GPS\n"
+                           "plotkeep: upload: the GPS took 5 of 16 waypoints\n");
 }
 
 TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
     writeFile(at("in.gpx"), uploadFile().gpx());
     Ran port = run({"upload", "track", at("in.gpx").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(port.status, 1);
-    EXPECT_EQ(port.lastLine(), "plotkeep: upload: /dev/ttyNONE9: No such file or directory; "
-                               "No such port: /dev/ttyNONE9");
+    EXPECT_EQ(port.lastLine(),
+              "plotkeep: upload: /dev/ttyNONE9: No such file or directory; "
+              "No such port: /dev/ttyNONE9");
     Ran file = run({"upload", "track", at("none.plk").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(file.status, 1);
-    EXPECT_EQ(file.lastLine(), "plotkeep: upload: " + at("none.plk").string() +
-                                   ": No such file or directory");
+    EXPECT_EQ(file.lastLine(),
+              "plotkeep: upload: " + at("none.plk").string() + ": No such file or directory");
 }
 
 // Route numbers the upload does not send as they are, told one line each;
@@ -1352,10 +1368,16 @@ TEST_F(CommandLine, UploadToAMissingPortOrFromAMissingFile) {
 TEST_F(CommandLine, UploadTellsTheRoutesItRenumbers) {
     const std::string point = "<rtept lat=\"1\" lon=\"2\"><name>P</name></rtept>";
     const UploadFile routes{"",
-                            "<rte><name>A</name><number>-1</number>" + point + "</rte>"
-                            "<rte><name>B</name><number>3</number>" + point + "</rte>"
-                            "<rte><name>C</name><number>3</number>" + point + "</rte>"
-                            "<rte><number>25</number>" + point + "</rte>",
+                            "<rte><name>A</name><number>-1</number>" + point +
+                                "</rte>"
+                                "<rte><name>B</name><number>3</number>" +
+                                point +
+                                "</rte>"
+                                "<rte><name>C</name><number>3</number>" +
+                                point +
+                                "</rte>"
+                                "<rte><number>25</number>" +
+                                point + "</rte>",
                             ""};
     writeFile(at("r.gpx"), routes.gpx());
     SimProcess sim(garminReceiver({}));
@@ -1393,8 +1415,7 @@ TEST_F(CommandLine, UploadOfNothingFailsAndOfTooMuchIsTold) {
         waypoints += "<wpt lat=\"1\" lon=\"" + std::to_string(i / 100.0) + "\"><name>P" +
                      std::to_string(i) + "</name></wpt>\n";
     writeFile(at("many.gpx"), UploadFile{waypoints, "", ""}.gpx());
-    for (const auto& [product, told] :
-         {std::pair<std::string, bool>{"13", true}, {"41", false}}) {
+    for (const auto& [product, told] : {std::pair<std::string, bool>{"13", true}, {"41", false}}) {
         SimProcess sim(garminReceiver({"--product", product, "--waypoints", "0"}));
         ASSERT_FALSE(sim.path().empty());
         Ran ran = run({"upload", "waypoints", at("many.gpx").string(), "--port", sim.path()});

@@ -14,9 +14,7 @@
 
 namespace plotkeep::convert::testkit {
 
-inline bool haveDecodeAprs() {
-    return std::system("command -v decode_aprs >/dev/null 2>&1") == 0;
-}
+inline bool haveDecodeAprs() { return std::system("command -v decode_aprs >/dev/null 2>&1") == 0; }
 
 struct Report {
     double latitude = 0;

@@ -44,9 +44,7 @@ protected:
         if (!haveDecodeAprs()) GTEST_SKIP() << "decode_aprs (direwolf) is not on PATH";
     }
 
-    std::vector<Report> decode(const std::string& history) {
-        return decodeAprs(linesOf(history));
-    }
+    std::vector<Report> decode(const std::string& history) { return decodeAprs(linesOf(history)); }
 
     void expectReports(const std::vector<Report>& got, const std::vector<Report>& expected) {
         ASSERT_EQ(got.size(), expected.size());

@@ -223,8 +223,7 @@ TEST_P(ConverterRefusals, MissingSourceIsNotFoundAndCreatesNoTarget) {
 TEST_P(ConverterRefusals, TargetThatIsTheSourceIsRefusedBeforeItIsEmptied) {
     writeFile(GetParam().source, GetParam().sourceBytes);
     convert(GetParam().source, "./" + GetParam().source);
-    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !")
-        << console.dump();
+    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !") << console.dump();
     EXPECT_EQ(console.beeps(), 1);
     EXPECT_EQ(readFile(GetParam().source), GetParam().sourceBytes);
 }
@@ -234,8 +233,7 @@ TEST_P(ConverterRefusals, TargetThatIsAHardLinkToTheSourceIsRefused) {
     writeFile(GetParam().source, GetParam().sourceBytes);
     fs::create_hard_link(GetParam().source, "other.name");
     convert(GetParam().source, "other.name");
-    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !")
-        << console.dump();
+    EXPECT_EQ(console.row(GetParam().refusedRow), "Target is the source file !") << console.dump();
     EXPECT_EQ(readFile(GetParam().source), GetParam().sourceBytes);
 }
 

@@ -31,7 +31,9 @@ bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-int run(const std::string& command) { return std::system((command + " >out.txt 2>err.txt").c_str()); }
+int run(const std::string& command) {
+    return std::system((command + " >out.txt 2>err.txt").c_str());
+}
 
 const std::string kSchema = std::string(PLOTKEEP_FIXTURES) + "/gpx/gpx.xsd";
 
@@ -48,10 +50,12 @@ protected:
         platform::OutputFile out("in.wpt");
         formats::writePcx5Header(out);
         formats::writeWaypointHeader(out);
-        out.writeLine("W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 "
-                      "FRONT DOOR & <GATE>                      0.00000e+00     0");
-        out.writeLine("W  CAMP 2 S3352.00000 W07012.50000 05-JUN-98 12:34:56   171 "
-                      "                                         0.00000e+00     0");
+        out.writeLine(
+            "W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 "
+            "FRONT DOOR & <GATE>                      0.00000e+00     0");
+        out.writeLine(
+            "W  CAMP 2 S3352.00000 W07012.50000 05-JUN-98 12:34:56   171 "
+            "                                         0.00000e+00     0");
         out.close();
         RecordingReport report;
         convertPlkToGpx({"in.plk", "t.gpx", "in.wpt"}, report);
@@ -169,13 +173,15 @@ TEST(GpxSchema, EverySourcesGpxIsValid) {
     out.writeLine("T  N4812.34567 E18000.00000 05-JUN-98 12:34:56 -9999");
     out.writeLine("T  S9000.00000 W17959.99999 00-JAN-00 00:00:00   171");
     out.close();
-    writeFile("in.nme", "$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W*76\r\n"
-                        "$PGRMZ,1000,f,3*2A\r\n");
+    writeFile("in.nme",
+              "$GPRMC,102030,A,4807.038,N,01131.000,W,000.0,000.0,251226,003.1,W*76\r\n"
+              "$PGRMZ,1000,f,3*2A\r\n");
     struct Source {
         const char* name;
         ConversionResult (*convert)(const ConversionFiles&, ConversionReport&);
     };
-    for (Source source : {Source{"in.trk", convertPcx5TrackToGpx}, Source{"in.nme", convertNmeaToGpx}}) {
+    for (Source source :
+         {Source{"in.trk", convertPcx5TrackToGpx}, Source{"in.nme", convertNmeaToGpx}}) {
         RecordingReport report;
         EXPECT_EQ(source.convert({source.name, "t.gpx"}, report).trackPoints,
                   2 - (source.convert == convertNmeaToGpx));

@@ -76,8 +76,8 @@ TEST(GpxRoundTrip, PlkComesBackByteForByte) {
 TEST(GpxRoundTrip, PlkPlacesWithTwoNamesComeBackAsOne) {
     RecordingReport report;
     TempDir dir;
-    writeFile("in.plk", plkFile({{0xFFFFFF, 0x7FFFFF, k1995, 1},   // S0, E180
-                                 {0x3FFFFF, 0xFFFFFF, k1995, 2},   // N90, W0
+    writeFile("in.plk", plkFile({{0xFFFFFF, 0x7FFFFF, k1995, 1},  // S0, E180
+                                 {0x3FFFFF, 0xFFFFFF, k1995, 2},  // N90, W0
                                  {0x100000, 0x100000, k1995, 255}}));
     convertPlkToGpx(job("in.plk", "t.gpx"), report);
     const std::string gpx = readFile("t.gpx");
@@ -91,8 +91,8 @@ TEST(GpxRoundTrip, PlkPlacesWithTwoNamesComeBackAsOne) {
 TEST(GpxOut, PlkPointsBeyondAPoleAreLeftOutAndCounted) {
     RecordingReport report;
     TempDir dir;
-    writeFile("in.plk", plkFile({{0x400000, 0, k1995, 1}, {0x10, 0x10, k1995, 0},
-                                 {0xBFFFFF, 0, k1995, 0}}));
+    writeFile("in.plk",
+              plkFile({{0x400000, 0, k1995, 1}, {0x10, 0x10, k1995, 0}, {0xBFFFFF, 0, k1995, 0}}));
     ConversionResult summary = convertPlkToGpx(job("in.plk", "t.gpx"), report);
     EXPECT_EQ(summary.trackPoints, 1);
     EXPECT_EQ(summary.leftOut, 2);
@@ -151,11 +151,11 @@ std::string dateAndTime(std::int64_t seconds) {
     static const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     char text[64];
-    std::snprintf(text, sizeof text, "%02u-%s-%02d %02ld:%02ld:%02lld",
-                  static_cast<unsigned>(date.day()), kMonths[static_cast<unsigned>(date.month()) - 1],
-                  static_cast<int>(date.year()) % 100, static_cast<long>(clock.hours().count()),
-                  static_cast<long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
+    std::snprintf(
+        text, sizeof text, "%02u-%s-%02d %02ld:%02ld:%02lld", static_cast<unsigned>(date.day()),
+        kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()) % 100,
+        static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+        static_cast<long long>(clock.seconds().count()));
     return text;
 }
 
@@ -225,11 +225,12 @@ TEST(GpxRoundTrip, Pcx5WaypointsComeBackByteForByte) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Pcx5Point& p = points[i];
             char identifier[32];
-            std::snprintf(identifier, sizeof identifier, "%c%c%-4zu", 'A' + static_cast<char>(i % 26),
-                          i % 2 == 0 ? ' ' : 'Z', i);
+            std::snprintf(identifier, sizeof identifier, "%c%c%-4zu",
+                          'A' + static_cast<char>(i % 26), i % 2 == 0 ? ' ' : 'Z', i);
             char comment[48];
-            std::snprintf(comment, sizeof comment, "%-40s",
-                          i % 5 == 0 ? "" : ("POINT " + std::to_string(i) + " - 0123456789").c_str());
+            std::snprintf(
+                comment, sizeof comment, "%-40s",
+                i % 5 == 0 ? "" : ("POINT " + std::to_string(i) + " - 0123456789").c_str());
             out.writeLine(std::string("W  ") + identifier + " " + p.latitude + " " + p.longitude +
                           " " + p.time + p.altitude + " " + comment + " 0.00000e+00     0");
         }
@@ -289,8 +290,9 @@ TEST(GpxOut, TrackWithWaypointsPutsTheWaypointsFirst) {
     TempDir dir;
     writePcx5("in.wpt", [](platform::OutputFile& out) {
         formats::writeWaypointHeader(out);
-        out.writeLine("W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 "
-                      "FRONT DOOR & <GATE>                      0.00000e+00     0");
+        out.writeLine(
+            "W  HOME   N4812.34567 E01622.12345 00-JAN-00 00:00:00 -9999 "
+            "FRONT DOOR & <GATE>                      0.00000e+00     0");
     });
     writeFile("in.plk", plkFile({{0x100000, 0x100000, k1995, 1}}));
     ConversionFiles j = job("in.plk", "t.gpx");
@@ -332,38 +334,43 @@ TEST(GpxIn, WaypointNamesAreFittedAndEachChangeTold) {
     EXPECT_EQ(summary.waypoints, 4);
     EXPECT_EQ(summary.notTaken, 2);  // the route points, without routes
     // HOME1 fits as it is and keeps it, though Home-1 comes first; é is E.
-    EXPECT_EQ(noticed, (std::vector<std::string>{
-                           "name \"Home-1\" -> HOME11", "comment \"Gate, left; é\" -> GATE  LEFT  E",
-                           "name \"home1\" -> HOME12", "name \"LONGNAME\" -> LONGNA"}));
+    EXPECT_EQ(noticed,
+              (std::vector<std::string>{
+                  "name \"Home-1\" -> HOME11", "comment \"Gate, left; é\" -> GATE  LEFT  E",
+                  "name \"home1\" -> HOME12", "name \"LONGNAME\" -> LONGNA"}));
     const std::vector<std::string> lines = linesOf(readFile("out.wpt"));
     ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[11], "W  HOME11 N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
-                         "GATE  LEFT  E                            0.00000e+00     0");
+    EXPECT_EQ(lines[11],
+              "W  HOME11 N0100.00000 E00200.00000 00-JAN-00 00:00:00 -9999 "
+              "GATE  LEFT  E                            0.00000e+00     0");
     EXPECT_EQ(lines[12].substr(0, 10), "W  HOME1  ");
 
     j.routes = true;
     summary = convertGpxToPcx5Waypoints(j, report);
-    EXPECT_EQ(summary.waypoints, 5);   // TURN; the first route point is HOME1 again
+    EXPECT_EQ(summary.waypoints, 5);  // TURN; the first route point is HOME1 again
     EXPECT_EQ(summary.repeated, 1);
 }
 
 TEST(GpxIn, SegmentsBecomeNewLinesAndTimesTheTargetCannotHoldAreDropped) {
     RecordingReport report;
     TempDir dir;
-    writeFile("in.gpx", gpx11("<trk><trkseg>"
-                              "<trkpt lat=\"1\" lon=\"1\"><ele>10</ele><time>1989-12-31T00:00:01Z</time></trkpt>"
-                              "<trkpt lat=\"1\" lon=\"1\"><time>1989-12-30T00:00:00Z</time></trkpt>"
-                              "</trkseg><trkseg>"
-                              "<trkpt lat=\"1\" lon=\"1\"><time>2126-02-07T06:28:16Z</time></trkpt>"
-                              "<trkpt lat=\"1\" lon=\"1\"><time>2026-12-25T11:20:30+01:00</time></trkpt>"
-                              "</trkseg></trk>"));
+    writeFile(
+        "in.gpx",
+        gpx11("<trk><trkseg>"
+              "<trkpt lat=\"1\" lon=\"1\"><ele>10</ele><time>1989-12-31T00:00:01Z</time></trkpt>"
+              "<trkpt lat=\"1\" lon=\"1\"><time>1989-12-30T00:00:00Z</time></trkpt>"
+              "</trkseg><trkseg>"
+              "<trkpt lat=\"1\" lon=\"1\"><time>2126-02-07T06:28:16Z</time></trkpt>"
+              "<trkpt lat=\"1\" lon=\"1\"><time>2026-12-25T11:20:30+01:00</time></trkpt>"
+              "</trkseg></trk>"));
     ConversionResult summary = convertGpxToPlk(job("in.gpx", "out.plk"), report);
     EXPECT_EQ(summary.trackPoints, 4);
     EXPECT_EQ(summary.timesDropped, 2);
     EXPECT_EQ(summary.elevationsDropped, 1);
     const std::uint32_t one = 46603;  // 1 degree in both units, rounded
     const std::uint32_t lon = 46603;
-    EXPECT_EQ(readFile("out.plk"), plkFile({{one, lon, 1, 1}, {one, lon, 0, 0},
+    EXPECT_EQ(readFile("out.plk"), plkFile({{one, lon, 1, 1},
+                                            {one, lon, 0, 0},
                                             {one, lon, 0, 1},
                                             {one, lon, 1798194030u - 631065600u, 0}}));
     // PCX5 takes 1990 to 2089 only, and whole metres.
@@ -406,9 +413,10 @@ TEST(GpxIn, OneHundredEightyEastIsWrittenAsWest) {
 TEST(GpxIn, Gpx10IsReadAsWell) {
     RecordingReport report;
     TempDir dir;
-    writeFile("in.gpx", "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
-                        "<trk><trkseg><trkpt lat=\"48.1173\" lon=\"11.5166667\">"
-                        "<time>2026-12-25T10:20:30Z</time></trkpt></trkseg></trk></gpx>");
+    writeFile("in.gpx",
+              "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
+              "<trk><trkseg><trkpt lat=\"48.1173\" lon=\"11.5166667\">"
+              "<time>2026-12-25T10:20:30Z</time></trkpt></trkseg></trk></gpx>");
     convertGpxToNmea(job("in.gpx", "out.nme"), report);
     EXPECT_EQ(readFile("out.nme"), nmea("$GPRMC,102030,A,4807.038,N,01131.000,E,,,251226,,") +
                                        nmea("$GPGLL,4807.038,N,01131.000,E,102030,A"));
@@ -470,8 +478,9 @@ std::vector<HostileCase> hostileCases() {
     }
     std::string deep;
     for (int i = 0; i < 40; ++i) deep = "<x>" + deep + "</x>";
-    bomb += "]>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-            "<wpt lat=\"1\" lon=\"1\"><name>&k;</name></wpt></gpx>\n";
+    bomb +=
+        "]>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<wpt lat=\"1\" lon=\"1\"><name>&k;</name></wpt></gpx>\n";
     return {
         {"EntityBomb", bomb, "line 2: a document type declaration"},
         {"ExternalEntity",

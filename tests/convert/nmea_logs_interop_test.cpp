@@ -208,7 +208,8 @@ protected:
         std::vector<Fix> points;
         auto next = babel.begin();
         for (const Fix& fix : fixes) {
-            next = std::find_if(next, babel.end(), [&](const Fix& p) { return p.time == fix.time; });
+            next =
+                std::find_if(next, babel.end(), [&](const Fix& p) { return p.time == fix.time; });
             if (next == babel.end()) {
                 ADD_FAILURE() << "no gpsbabel point at " << fix.time;
                 return points;
@@ -245,8 +246,7 @@ TEST_P(RealLog, AprsHasARecordForEachFixOfGpsbabelAndDecodeAprsReadsEach) {
     ASSERT_EQ(lines.size(), GetParam().records);
     // The GARtrip records of the same sentences give each its time to the
     // second, so that it finds its gpsbabel point.
-    std::vector<std::string> gartrip =
-        records([](FakeConsole& c) { convertNmeaToGartrip(c); }, 2);
+    std::vector<std::string> gartrip = records([](FakeConsole& c) { convertNmeaToGartrip(c); }, 2);
     ASSERT_EQ(gartrip.size(), lines.size());
     std::vector<Fix> fixes;
     for (const std::string& line : gartrip) fixes.push_back(gartripFix(line));
@@ -274,12 +274,11 @@ TEST_P(RealLog, AprsHasARecordForEachFixOfGpsbabelAndDecodeAprsReadsEach) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NmeaFixtures, RealLog, ::testing::ValuesIn(kLogs),
-                         [](const auto& test) {
-                             std::string name = test.param.log;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(NmeaFixtures, RealLog, ::testing::ValuesIn(kLogs), [](const auto& test) {
+    std::string name = test.param.log;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace
 }  // namespace plotkeep::convert

@@ -266,15 +266,17 @@ TEST_F(MapToAprs, NoteReplacesOnlyAnEarlierNote) {
     } cases[] = {
         {"GartripTrack", golden("tracklog.txt"), "ROUTE.MAP.TXT"},
         {"EarlierNote", earlierNote, "ROUTE.TXT"},
-        {"NoteOfAnotherMap", "* Add this line to your APRS MAPLIST file.\r\n"
-                             "* Place smaller maps BEHIND larger maps !\r\n \r\n"
-                             "ROUTE.XYZ,1,2,3,\r\n",
+        {"NoteOfAnotherMap",
+         "* Add this line to your APRS MAPLIST file.\r\n"
+         "* Place smaller maps BEHIND larger maps !\r\n \r\n"
+         "ROUTE.XYZ,1,2,3,\r\n",
          "ROUTE.TXT"},
         {"NoteWithALineAdded", earlierNote + "my own line\r\n", "ROUTE.MAP.TXT"},
         {"NoteCutShort", earlierNote.substr(0, earlierNote.size() - 2), "ROUTE.MAP.TXT"},
-        {"NoteWithLfEnds", "* Add this line to your APRS MAPLIST file.\n"
-                           "* Place smaller maps BEHIND larger maps !\n \n"
-                           "ROUTE.MAP,48.14,-16.48,4,\n",
+        {"NoteWithLfEnds",
+         "* Add this line to your APRS MAPLIST file.\n"
+         "* Place smaller maps BEHIND larger maps !\n \n"
+         "ROUTE.MAP,48.14,-16.48,4,\n",
          "ROUTE.MAP.TXT"},
         {"EmptyFile", "", "ROUTE.MAP.TXT"},
     };

@@ -58,7 +58,8 @@ std::string sourceOf(const DotsCase& c) {
     for (int i = 0; i < c.count; ++i) text += kTrackLine;
     if (c.waypoints > 0) text += "H  IDNT   LATITUDE    LONGITUDE    DATE      TIME     ALT\r\n";
     for (int i = 0; i < c.waypoints; ++i)
-        text += "W  WP" + std::to_string(i) + "    N4811.11111 E01623.45678 00-JAN-00 00:00:00 -9999\r\n";
+        text += "W  WP" + std::to_string(i) +
+                "    N4811.11111 E01623.45678 00-JAN-00 00:00:00 -9999\r\n";
     return text;
 }
 
@@ -73,7 +74,8 @@ TEST_P(ProgressDots, CountOnTheConvertingRow) {
     const DotsCase& c = GetParam();
     writeFile("in", sourceOf(c));
     console.type(std::string(c.menuKeys) + "in\rout\r");
-    EXPECT_FALSE(runConverter(console, [&] { conversionMenu(console, formats::defaultSettings()); }));
+    EXPECT_FALSE(
+        runConverter(console, [&] { conversionMenu(console, formats::defaultSettings()); }));
     EXPECT_EQ(dotsOn(console, 13), c.dots) << console.dump();
     EXPECT_NE(console.dump().find("complete !"), std::string::npos) << console.dump();
     if (c.targetLines >= 0) {
@@ -114,11 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         DotsCase{"Pcx5ToAprs_The41stTrackLineGivesTheSecond", "71", Source::Pcx5Track, 41, 0, 2,
                  41},
         DotsCase{"Pcx5ToAprs_80TrackLinesStayAtTwoDots", "71", Source::Pcx5Track, 80, 0, 2, 80},
-        DotsCase{"Pcx5ToAprs_The81stTrackLineGivesTheThird", "71", Source::Pcx5Track, 81, 0, 3,
-                 81},
+        DotsCase{"Pcx5ToAprs_The81stTrackLineGivesTheThird", "71", Source::Pcx5Track, 81, 0, 3, 81},
         DotsCase{"MapToAprs_HeadersAloneGiveNoDot", "73", Source::Map, 0, 0, 0, -1},
-        DotsCase{"MapToAprs_TheFirstPointOfTheExtentPassGivesADot", "73", Source::Map, 1, 0, 1,
-                 -1},
+        DotsCase{"MapToAprs_TheFirstPointOfTheExtentPassGivesADot", "73", Source::Map, 1, 0, 1, -1},
         DotsCase{"MapToAprs_20PointsReadTwiceAreForty", "73", Source::Map, 20, 0, 1, -1},
         DotsCase{"MapToAprs_21PointsReadTwiceGiveTheSecondDot", "73", Source::Map, 21, 0, 2, -1},
         DotsCase{"MapToAprs_40PointsReadTwiceStayAtTwoDots", "73", Source::Map, 40, 0, 2, -1},
@@ -127,10 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         DotsCase{"Pcx5ToNmea_HeadersAloneGiveNoDot", "8", Source::Pcx5Track, 0, 0, 0, 0},
         DotsCase{"Pcx5ToNmea_TheFirstTrackLineGivesADot", "8", Source::Pcx5Track, 1, 0, 1, 1},
         DotsCase{"Pcx5ToNmea_40TrackLinesStayAtOneDot", "8", Source::Pcx5Track, 40, 0, 1, 40},
-        DotsCase{"Pcx5ToNmea_The41stTrackLineGivesTheSecond", "8", Source::Pcx5Track, 41, 0, 2,
-                 41},
-        DotsCase{"Pcx5ToNmea_The81stTrackLineGivesTheThird", "8", Source::Pcx5Track, 81, 0, 3,
-                 81}),
+        DotsCase{"Pcx5ToNmea_The41stTrackLineGivesTheSecond", "8", Source::Pcx5Track, 41, 0, 2, 41},
+        DotsCase{"Pcx5ToNmea_The81stTrackLineGivesTheThird", "8", Source::Pcx5Track, 81, 0, 3, 81}),
     [](const auto& param) { return param.param.name; });
 
 }  // namespace

@@ -121,9 +121,8 @@ protected:
     }
 
     static void expectTerminalRestored(TmuxSession& tmux) {
-        EXPECT_TRUE(tmux.terminalRestored())
-            << "alternate screen " << tmux.query("#{alternate_on}") << ", cursor shown "
-            << tmux.query("#{cursor_flag}");
+        EXPECT_TRUE(tmux.terminalRestored()) << "alternate screen " << tmux.query("#{alternate_on}")
+                                             << ", cursor shown " << tmux.query("#{cursor_flag}");
     }
 
     TempDir dir;

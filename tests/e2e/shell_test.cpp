@@ -67,9 +67,8 @@ protected:
     // The program's last output may still be on its way to the pane when
     // its exit status is known.
     static void expectTerminalRestored(TmuxSession& tmux) {
-        EXPECT_TRUE(tmux.terminalRestored())
-            << "alternate screen " << tmux.query("#{alternate_on}") << ", cursor shown "
-            << tmux.query("#{cursor_flag}");
+        EXPECT_TRUE(tmux.terminalRestored()) << "alternate screen " << tmux.query("#{alternate_on}")
+                                             << ", cursor shown " << tmux.query("#{cursor_flag}");
     }
 
     TempDir dir;

@@ -25,7 +25,6 @@ using plotkeep::testing::kDefaultSettingsFile;
 using plotkeep::testing::TempDir;
 using plotkeep::testing::writeFile;
 
-
 class TerminalOnTmux : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -284,15 +284,14 @@ TEST_P(WholeNumbers, TruncateAndFloor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, WholeNumbers,
-    ::testing::Values(
-        RoundCase{0.0, 0, 0}, RoundCase{0.5, 0, 0}, RoundCase{1.5, 1, 1},
-        RoundCase{2.5, 2, 2}, RoundCase{3.5, 3, 3}, RoundCase{-0.5, 0, -1},
-        RoundCase{-1.5, -1, -2}, RoundCase{-2.5, -2, -3}, RoundCase{3.7, 3, 3},
-        RoundCase{-3.7, -3, -4}, RoundCase{2.4, 2, 2}, RoundCase{-2.4, -2, -3},
-        // Just off a half.
-        RoundCase{0.49999999999999994, 0, 0}, RoundCase{2.5000000000000004, 2, 2},
-        RoundCase{4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
-        RoundCase{1e300, 1e300, 1e300}));
+    ::testing::Values(RoundCase{0.0, 0, 0}, RoundCase{0.5, 0, 0}, RoundCase{1.5, 1, 1},
+                      RoundCase{2.5, 2, 2}, RoundCase{3.5, 3, 3}, RoundCase{-0.5, 0, -1},
+                      RoundCase{-1.5, -1, -2}, RoundCase{-2.5, -2, -3}, RoundCase{3.7, 3, 3},
+                      RoundCase{-3.7, -3, -4}, RoundCase{2.4, 2, 2}, RoundCase{-2.4, -2, -3},
+                      // Just off a half.
+                      RoundCase{0.49999999999999994, 0, 0}, RoundCase{2.5000000000000004, 2, 2},
+                      RoundCase{4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
+                      RoundCase{1e300, 1e300, 1e300}));
 
 }  // namespace
 }  // namespace plotkeep::formats

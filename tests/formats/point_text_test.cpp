@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 400000h is what a receiver sends for 90 degrees north (2^30
         // semicircles): the pole, not 270 degrees south, which also took a
         // twelfth character and shifted every column after it.
-        PointCase{0x400000, 0x800000, k1995 + 289094399, "N9000.00000", "W18000.00000",
-                  "28-FEB-04", "23:59:59"},
+        PointCase{0x400000, 0x800000, k1995 + 289094399, "N9000.00000", "W18000.00000", "28-FEB-04",
+                  "23:59:59"},
         // The other ends of what a receiver sends: 90 degrees south (-2^30)
         // and 180 degrees (-2^31, the same meridian east and west).
         PointCase{0xC00000, 0x800000, k1995, "S9000.00000", "W18000.00000", "01-JAN-95",

@@ -28,7 +28,8 @@ constexpr std::string_view kOldTarget = "the target as it was\r\n";
 // "N4812.34567" or "E01622.12345" in degrees; the letter and digits must be
 // those of the format.
 double degreesOf(std::string_view field, char positive, char negative, std::size_t degreeDigits) {
-    fuzz::check(field.size() == 1 + degreeDigits + 8 && (field[0] == positive || field[0] == negative) &&
+    fuzz::check(field.size() == 1 + degreeDigits + 8 &&
+                    (field[0] == positive || field[0] == negative) &&
                     field[degreeDigits + 3] == '.',
                 "a position field of the format", field);
     unsigned degrees = 0;
@@ -87,9 +88,8 @@ void checkPlk(const std::string& written, const convert::ConversionResult& summa
 
 void checkPcx5(const std::string& text, bool waypoints, long long points) {
     const std::string trackHeader = written(formats::writeTrackHeader);
-    const std::string header =
-        written(formats::writePcx5Header) +
-        (waypoints ? written(formats::writeWaypointHeader) : trackHeader);
+    const std::string header = written(formats::writePcx5Header) +
+                               (waypoints ? written(formats::writeWaypointHeader) : trackHeader);
     fuzz::check(text.starts_with(header), "a PCX5 file starts with its headers", text);
     long long lines = 0;
     for (std::string_view line : fuzz::crlfLines(std::string_view(text).substr(header.size()))) {
@@ -117,7 +117,9 @@ void checkPcx5(const std::string& text, bool waypoints, long long points) {
 enum class Target { plk, track, waypoints };
 
 void runConversion(const std::string& source, Target kind) {
-    const std::string target = kind == Target::plk ? "out.plk" : kind == Target::track ? "out.trk" : "out.wpt";
+    const std::string target = kind == Target::plk     ? "out.plk"
+                               : kind == Target::track ? "out.trk"
+                                                       : "out.wpt";
     fuzz::writeFile(target, kOldTarget);
     convert::ConversionFiles job{source, target};
     job.routes = true;
@@ -157,6 +159,7 @@ void runConversion(const std::string& source, Target kind) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ScratchDir scratch;
     fuzz::ShortReadFile source(fuzz::bytesOf(data, size));
-    for (Target kind : {Target::plk, Target::track, Target::waypoints}) runConversion(source.name(), kind);
+    for (Target kind : {Target::plk, Target::track, Target::waypoints})
+        runConversion(source.name(), kind);
     return 0;
 }

@@ -3,7 +3,6 @@
 // its place, its texts must be those of an independent integer reference,
 // and the written T and W lines must be exactly those texts in their columns.
 
-
 #include "formats/pcx5.h"
 #include "formats/plk.h"
 #include "formats/point_text.h"

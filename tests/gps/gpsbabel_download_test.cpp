@@ -22,9 +22,9 @@
 #include "convert/conversion_menu.h"
 #include "convert/jobs.h"
 #include "gps/download.h"
+#include "gpsbabel_host.h"
 #include "platform/termios_serial_port.h"
 #include "shell/app.h"
-#include "gpsbabel_host.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
 #include "support/temp_dir.h"
@@ -96,7 +96,8 @@ protected:
 
     // gpsbabel reads from the receiver, served here until it ends.
     void babel(SimulatedReceiver& receiver, const char* what, const std::string& csv) {
-        runGpsbabel(receiver, {what, "-i", "garmin", "-f", receiver.path(), "-o", "unicsv", "-F", csv});
+        runGpsbabel(receiver,
+                    {what, "-i", "garmin", "-f", receiver.path(), "-o", "unicsv", "-F", csv});
     }
 
     TempDir dir;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "gps/upload.h"
-#include "platform/termios_serial_port.h"
 #include "gpsbabel_host.h"
+#include "platform/termios_serial_port.h"
 #include "sim/receiver.h"
 #include "sim/sim_console.h"
 #include "support/temp_dir.h"
@@ -104,7 +104,8 @@ TEST_F(GpsbabelUpload, ItsUploadsArriveAsItShapesThem) {
         options.productId = product;
         SimulatedReceiver receiver(options);
         for (const char* what : {"-w", "-r", "-t"})
-            babel(receiver, {what, "-i", "gpx", "-f", "in.gpx", "-o", "garmin", "-F", receiver.path()});
+            babel(receiver,
+                  {what, "-i", "gpx", "-f", "in.gpx", "-o", "garmin", "-F", receiver.path()});
         EXPECT_EQ(receiver.uploadsTaken(), 3);
 
         auto at = [](double lat, double lon, const char* id, const char* cmt) {
@@ -141,8 +142,9 @@ TEST_F(GpsbabelUpload, ItsUploadsArriveAsItShapesThem) {
         ASSERT_EQ(receiver.track().size(), 4u);
         EXPECT_EQ(receiver.track()[0].latitude, 0);
         EXPECT_EQ(receiver.track()[0].longitude, 0);
-        EXPECT_EQ(std::vector<sim::TrackPoint>(receiver.track().begin() + 1, receiver.track().end()),
-                  track);
+        EXPECT_EQ(
+            std::vector<sim::TrackPoint>(receiver.track().begin() + 1, receiver.track().end()),
+            track);
     }
 }
 
@@ -152,15 +154,17 @@ TEST_F(GpsbabelUpload, ItDownloadsWhatTheProgramUploaded) {
     ReceiverOptions options;
     SimulatedReceiver receiver(options);
     UploadData data;
-    data.waypoints = {{"HOME  ", semicirclesOf(48.2), semicirclesOf(16.37), padded("MY HOUSE", 40)},
-                      {"LAKE2 ", semicirclesOf(-33.5), semicirclesOf(-70.25), padded("BY THE LAKE", 40)}};
+    data.waypoints = {
+        {"HOME  ", semicirclesOf(48.2), semicirclesOf(16.37), padded("MY HOUSE", 40)},
+        {"LAKE2 ", semicirclesOf(-33.5), semicirclesOf(-70.25), padded("BY THE LAKE", 40)}};
     data.routes = {{3, padded("TRIP", 20), {data.waypoints[1], data.waypoints[0]}}};
     data.track = {{semicirclesOf(48.0), semicirclesOf(16.0), kTrackStart, 1},
                   {semicirclesOf(48.001), semicirclesOf(16.001), kTrackStart + 60, 0}};
     uploadTo(receiver, UploadKind::waypoints, data);
     uploadTo(receiver, UploadKind::routes, data);
     uploadTo(receiver, UploadKind::track, data);
-    babel(receiver, {"-w", "-r", "-t", "-i", "garmin", "-f", receiver.path(), "-o", "gpx", "-F", "back.gpx"});
+    babel(receiver,
+          {"-w", "-r", "-t", "-i", "garmin", "-f", receiver.path(), "-o", "gpx", "-F", "back.gpx"});
     std::string back = readFile("back.gpx");
     auto at = [](const char* element, double lat, double lon) {
         char text[96];
@@ -170,10 +174,10 @@ TEST_F(GpsbabelUpload, ItDownloadsWhatTheProgramUploaded) {
     };
     // gpsbabel writes no route number; it keeps the header's comment blanks.
     for (const std::string& expected :
-         {at("wpt", 48.2, 16.37), std::string("<name>HOME</name>"), std::string("<cmt>MY HOUSE</cmt>"),
-          at("wpt", -33.5, -70.25), std::string("<name>LAKE2</name>"),
-          std::string("<cmt>BY THE LAKE</cmt>"), std::string("<name>TRIP"),
-          at("rtept", -33.5, -70.25), at("trkpt", 48.001, 16.001),
+         {at("wpt", 48.2, 16.37), std::string("<name>HOME</name>"),
+          std::string("<cmt>MY HOUSE</cmt>"), at("wpt", -33.5, -70.25),
+          std::string("<name>LAKE2</name>"), std::string("<cmt>BY THE LAKE</cmt>"),
+          std::string("<name>TRIP"), at("rtept", -33.5, -70.25), at("trkpt", 48.001, 16.001),
           std::string("<time>2020-05-01T10:01:00Z</time>")})
         EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
     EXPECT_LT(back.find(at("rtept", -33.5, -70.25)), back.find(at("rtept", 48.2, 16.37)));

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "convert/jobs.h"
+#include "formats/garmin_frame.h"
 #include "formats/settings_file.h"
 #include "gps/download.h"
-#include "formats/garmin_frame.h"
 #include "gps/garmin_link.h"
 #include "gps/packets.h"
 #include "platform/fake_console.h"

@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"RightStopsAtEnd", typed("ab") + std::vector{right(), right()} + typed("c"),
                    "abc"},
         PromptCase{"ControlKeysIgnored", typed("a\x01\tb"), "ab"},
-        PromptCase{"CtrlUEmptiesTheLine", typed("abc") + std::vector{left()} + typed("\x15x"),
-                   "x"},
+        PromptCase{"CtrlUEmptiesTheLine", typed("abc") + std::vector{left()} + typed("\x15x"), "x"},
         PromptCase{"OtherExtendedKeysIgnored",
                    typed("a") + std::vector{Key::extended(keycode::kF1)} + typed("b"), "ab"}),
     [](const auto& param) { return param.param.name; });
