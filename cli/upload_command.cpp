@@ -183,7 +183,6 @@ int uploadCommand(const ParsedOptions& options, Messages& messages) {
     std::optional<std::string> failure = gps::uploadFailureText(job.kind, ending);
     if (!failure) return 0;
     switch (ending.kind) {
-        case gps::UploadEnding::Kind::foreignProduct:
         case gps::UploadEnding::Kind::notOffered:
             messages.failure(path + ": " + *failure);
             return 1;

@@ -2,12 +2,10 @@
 
 #include <array>
 
-#include "formats/gpx_writer.h"
 #include "gps/capabilities.h"
 #include "gps/packets.h"
 #include "gps/receiver_exchange.h"
 #include "gps/upload_sources.h"
-#include "platform/files.h"
 #include "platform/signal_watch.h"
 
 namespace plotkeep::gps {
@@ -229,84 +227,10 @@ std::optional<unsigned> waypointCapacityOf(unsigned productId) {
 
 std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding& ending) {
     if (ending.kind == UploadEnding::Kind::whole) return std::nullopt;
-    if (ending.kind == UploadEnding::Kind::foreignProduct)
-        return "the GPS is product " + std::to_string(ending.productId) +
-               ", which takes other data types than products 13 and 41";
     if (ending.kind == UploadEnding::Kind::notOffered)
         return ending.detail.empty() ? ending.text : ending.text + " (" + ending.detail + ")";
     return "the GPS took " + std::to_string(ending.taken) + " of " + std::to_string(ending.total) +
            " " + std::string(nameOf(kind));
-}
-
-// The largest count a Records packet can announce.
-constexpr unsigned kMostRecords = 0xFFFF;
-
-RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
-                             platform::SerialPort& port, UploadReport& report) {
-    RouteDownload result;
-    UploadEnding& ending = result.ending;
-    GarminLink link(port, console, clock);
-    try {
-        link.send(productRequest());
-        ending.productId = awaitProductData(link).productId;
-        if (!routeHeaderFormOf(ending.productId)) {
-            link.send(acknowledgement(pid::kProductData));
-            ending.kind = UploadEnding::Kind::foreignProduct;
-            return result;
-        }
-        Bytes ackThenCommand = acknowledgement(pid::kProductData);
-        Bytes command = encodeFrame(pid::kCommand, commandData(kTransferRoutes));
-        ackThenCommand.insert(ackThenCommand.end(), command.begin(), command.end());
-        link.send(ackThenCommand);
-        for (;;) {
-            const Packet& packet = link.readPacket();
-            if (packet.id == pid::kRecords && packet.size == 2) {
-                ending.total = packet.word(0);
-                break;
-            }
-        }
-        link.advanced();
-        link.send(acknowledgement(pid::kRecords));
-        for (;;) {
-            const Packet& packet = link.readPacket();
-            link.advanced();
-            if (packet.id == pid::kTransferComplete) break;
-            // The routes are kept in memory until they are written, so no
-            // more is kept than one transfer can announce: a receiver that
-            // babbles on past that is answered but not believed.
-            const bool room = ending.taken < kMostRecords;
-            if (room && packet.id == pid::kRouteHeader) {
-                if (std::optional<UploadRoute> route = routeHeaderOf(packet.data()))
-                    result.routes.push_back(std::move(*route));
-            } else if (room && packet.id == pid::kRouteWaypoint && !result.routes.empty()) {
-                if (std::optional<UploadWaypoint> point = waypointOf(packet.data()))
-                    result.routes.back().points.push_back(std::move(*point));
-            }
-            report.progress(++ending.taken, ending.total);
-            link.send(acknowledgement(packet.id));
-        }
-        link.send(acknowledgement(pid::kTransferComplete));
-    } catch (...) {
-        tellHowItStopped(ending);
-    }
-    return result;
-}
-
-long long writeRoutesAsGpx(const std::vector<UploadRoute>& routes, const std::string& target) {
-    platform::OutputFile out(target);
-    formats::GpxWriter gpx(out);
-    long long written = 0;
-    for (const UploadRoute& route : routes) {
-        gpx.route(route.comment, route.number);
-        for (const UploadWaypoint& point : route.points) {
-            formats::GpxFix fix;
-            fix.position = formats::gpxPositionOfSemicircles(point.latitude, point.longitude);
-            written += gpx.routePoint(fix, point.identifier, point.comment);
-        }
-    }
-    gpx.finish();
-    out.close();
-    return written;
 }
 
 }  // namespace plotkeep::gps

@@ -1,7 +1,7 @@
 #pragma once
-// Sending waypoints, routes or a track log to the receiver, and taking its
-// routes off it: jobs given an open port, for the command line (and any
-// menu) to start and report.
+// Sending waypoints, routes or a track log to the receiver: a job given an
+// open port, for the command line (and any menu) to start and report. The
+// routes come back through the one download (gps/download.h).
 //
 // The upload, host on the left:
 //
@@ -18,9 +18,6 @@
 //   ... one data packet per ACK ...
 //   transfer complete    ->  (12: the command, 7 waypoints, 4 routes, 6 track)
 //                        <-  ACK 12
-//
-// The route download is the waypoint download with command 4, route
-// headers (29) and route points (30) answered one by one.
 
 #include <optional>
 #include <string>
@@ -73,11 +70,10 @@ std::optional<unsigned> waypointCapacityOf(unsigned productId);
 
 struct UploadEnding {
     enum class Kind {
-        whole,           // everything taken and the transfer closed
-        foreignProduct,  // the product id is not one of the receivers here
-        notOffered,      // the receiver has no protocol or type for it: text
-        stopped,         // the link stopped: reason
-        terminated,      // a signal ended the program: signal
+        whole,       // everything taken and the transfer closed
+        notOffered,  // the receiver has no protocol or type for it: text
+        stopped,     // the link stopped: reason
+        terminated,  // a signal ended the program: signal
     };
     Kind kind = Kind::whole;
     unsigned productId = 0;
@@ -106,24 +102,8 @@ UploadEnding uploadToGps(platform::Console& console, const platform::Clock& cloc
                          platform::SerialPort& port, UploadKind kind, const UploadData& data,
                          UploadReport& report);
 
-// "the GPS took 212 of 300 waypoints", "product 77 is not a receiver these
-// uploads are for", ...: the words after "plotkeep: upload: ", nothing for
-// a whole upload.
+// "the GPS took 212 of 300 waypoints", "GPS offers no route protocol", ...:
+// the words after "plotkeep: upload: ", nothing for a whole upload.
 std::optional<std::string> uploadFailureText(UploadKind kind, const UploadEnding& ending);
-
-struct RouteDownload {
-    UploadEnding ending;  // taken: route packets received, total: announced
-    std::vector<UploadRoute> routes;
-};
-
-// The receiver's routes, point after point; a point before any header is
-// passed over.
-RouteDownload downloadRoutes(platform::Console& console, const platform::Clock& clock,
-                             platform::SerialPort& port, UploadReport& report);
-
-// The routes as GPX into target: each <rte> with the header's comment as its
-// <name> and its number, each point a <rtept> with its identifier and
-// comment. Returns the points written (one beyond a pole is left out).
-long long writeRoutesAsGpx(const std::vector<UploadRoute>& routes, const std::string& target);
 
 }  // namespace plotkeep::gps

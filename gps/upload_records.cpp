@@ -55,16 +55,6 @@ constexpr std::uint16_t kDirectLink = 3;
 
 }  // namespace
 
-std::optional<RouteHeaderForm> routeHeaderFormOf(unsigned productId) {
-    switch (productId) {
-        case 13:
-            return RouteHeaderForm::numberOnly;
-        case 41:
-            return RouteHeaderForm::numberAndComment;
-    }
-    return std::nullopt;
-}
-
 std::int32_t semicirclesOf(double degrees) {
     double value = std::round(degrees * (2147483648.0 / 180.0));
     // 180 degrees east is 180 degrees west.

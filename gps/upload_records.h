@@ -76,10 +76,8 @@ struct UploadTrackStart {
     bool operator==(const UploadTrackStart&) const = default;
 };
 
-// The route header's form, chosen by the product id of the receiver.
+// The route header's form: D200 (product 13) or D201 (product 41).
 enum class RouteHeaderForm { numberOnly, numberAndComment };
-// Nothing for a product whose data types are not the ones uploads send.
-std::optional<RouteHeaderForm> routeHeaderFormOf(unsigned productId);
 
 // Degrees to semicircles, rounded to the nearest.
 std::int32_t semicirclesOf(double degrees);
@@ -99,7 +97,7 @@ Bytes trackHeaderData(const std::string& name, unsigned type);
 Bytes trackPointData(const UploadTrackPoint& point, unsigned type);
 Bytes commandData(unsigned command);
 
-// And back, for the route download; nothing for data of another size.
+// And back (D100, D200 or D201); nothing for data of another size.
 std::optional<UploadWaypoint> waypointOf(std::span<const std::uint8_t> data);
 std::optional<UploadRoute> routeHeaderOf(std::span<const std::uint8_t> data);
 

@@ -6,10 +6,13 @@
 // and repeated tags), the later types, strings without their NUL and
 // counts of 0 and 65535. With the first byte's top bit the routes are
 // downloaded instead, as plotkeep download routes does: the job ends with
-// one ending, never waiting past the line's last event; a whole one leaves
-// a GPX file of route points that reads back, any other none. The download ends with exactly one of
-// its closing messages, having taken the menu key, the name and the one key for that message, and
-// the port is closed. Then:
+// one ending, never waiting past the line's last event; each data packet
+// it takes is told once, in order; a whole one leaves a GPX file of route
+// points that reads back, no more than the packets told, each within 90
+// degrees of latitude and in [-180, 180) of longitude, none of them left
+// out by the reader; any other ending leaves none. The download ends with
+// exactly one of its closing messages, having taken the menu key, the name
+// and the one key for that message, and the port is closed. Then:
 //   - "Download complete !": a PLK file is 11-byte records and the end
 //     marker; a waypoint file is the PCX5 headers and W lines of 118
 //     characters (119 for a latitude of three degree digits); a PCX5
@@ -20,6 +23,7 @@
 //   - an exchange that stopped leaves no target file;
 //   - no temporary file is left behind.
 
+#include <cmath>
 #include <filesystem>
 
 #include "convert/jobs.h"
@@ -103,10 +107,17 @@ void checkWaypointFile(const std::string& written) {
     }
 }
 
-class QuietReport : public gps::DownloadReport {
+// A route download's report: each data packet told once, in order (none
+// at all is told as 0 of 0 once).
+class OrderedReport : public gps::DownloadReport {
 public:
     void started() override {}
-    void progress(unsigned, unsigned) override {}
+    void progress(unsigned received, unsigned) override {
+        fuzz::check(received == last + 1 || (received == 0 && last == 0),
+                    "each packet told once, in order");
+        last = received;
+    }
+    unsigned last = 0;
 };
 
 void checkRouteDownload(const std::uint8_t* data, std::size_t size) {
@@ -117,7 +128,7 @@ void checkRouteDownload(const std::uint8_t* data, std::size_t size) {
     fuzz::arriveInPieces(line, fuzz::bytesOf(data + 2, size - 2), gap);
     if ((data[0] & 0x40) != 0) line.press("\x1b");
     line.arrive({}, 24h);
-    QuietReport report;
+    OrderedReport report;
     gps::DownloadEnding ending;
     try {
         ending = gps::downloadToFile(
@@ -138,12 +149,23 @@ void checkRouteDownload(const std::uint8_t* data, std::size_t size) {
     }
     platform::InputFile in("routes.gpx");
     formats::GpxReader reader(in, "routes.gpx");
+    long long read = 0;
     try {
-        for (formats::GpxItem item; reader.next(item);)
+        for (formats::GpxItem item; reader.next(item); ++read) {
             fuzz::check(item.kind == formats::GpxItem::Kind::RoutePoint, "only route points");
+            fuzz::check(std::abs(item.latitude) <= 90, "a latitude within 90 degrees");
+            fuzz::check(item.longitude >= -180 && item.longitude < 180,
+                        "a longitude in [-180, 180)");
+        }
     } catch (const platform::FileError& error) {
         fuzz::fail("the GPX written reads back", error.what());
     }
+    // Each route point came as one packet, written or left out for its
+    // position; what was written reads back whole.
+    fuzz::check(read + ending.leftOut <= report.last, "no more route points than packets told",
+                fuzz::readFile("routes.gpx"));
+    fuzz::check(reader.leftOut() == 0, "a route point read back for every one written",
+                fuzz::readFile("routes.gpx"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "download_test_support.h"
+#include "formats/gpx_reader.h"
+#include "platform/files.h"
 #include "platform/termios_serial_port.h"
 #include "sim/models.h"
 #include "sim/receiver.h"
@@ -84,13 +86,44 @@ protected:
         return ending;
     }
 
-    RouteDownload routesBack() {
-        std::unique_ptr<platform::SerialPort> port =
-            ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink);
-        RouteDownload routes = downloadRoutes(*console, clock, *port, report);
-        port.reset();
+    struct RoutesBack {
+        DownloadEnding ending;
+        std::vector<UploadRoute> routes;
+    };
+
+    // The receiver's routes through the download plotkeep download routes
+    // runs, read back out of its GPX file in the upload's fixed-length form.
+    RoutesBack routesBack() {
+        class QuietReport : public DownloadReport {
+        public:
+            void started() override {}
+            void progress(unsigned, unsigned) override {}
+        } quiet;
+        RoutesBack back;
+        platform::Devices devices{*console, ports, clock};
+        back.ending = downloadToFile(
+            devices, ports.open(platform::PortChoice::com1, platform::LinkConfig::binaryLink),
+            DownloadChoice::RoutesGpx, "BACK.GPX", quiet,
+            [](const std::string&, platform::OutputFile&) { ADD_FAILURE() << "no conversion"; });
         receiver->serviceUntilQuiet();
-        return routes;
+        if (back.ending.kind != DownloadEnding::Kind::whole) return back;
+        auto padded = [](std::string text, std::size_t length) {
+            text.resize(length, ' ');
+            return text;
+        };
+        platform::InputFile in("BACK.GPX");
+        formats::GpxReader reader(in, "BACK.GPX");
+        for (formats::GpxItem item; reader.next(item);) {
+            EXPECT_EQ(item.kind, formats::GpxItem::Kind::RoutePoint);
+            if (item.route > static_cast<long long>(back.routes.size()))
+                back.routes.push_back({static_cast<std::uint8_t>(item.routeNumber.value_or(0)),
+                                       padded(item.routeName, kRouteCommentLength),
+                                       {}});
+            back.routes.back().points.push_back(
+                {padded(item.name, kIdentifierLength), semicirclesOf(item.latitude),
+                 semicirclesOf(item.longitude), padded(item.comment, kCommentLength)});
+        }
+        return back;
     }
 
     CountingReport report;
@@ -144,8 +177,8 @@ TEST_F(UploadOverPty, RoutesComeBackWithNumbersOrderAndPoints) {
         EXPECT_EQ(ending.kind, UploadEnding::Kind::whole);
         EXPECT_EQ(ending.taken, 2u);
         EXPECT_EQ(report.total, 11u);  // headers and points
-        RouteDownload back = routesBack();
-        EXPECT_EQ(back.ending.kind, UploadEnding::Kind::whole);
+        RoutesBack back = routesBack();
+        EXPECT_EQ(back.ending.kind, DownloadEnding::Kind::whole);
         std::vector<UploadRoute> expected = data.routes;
         // The GPS 75's header has no comment.
         if (product == 13)
