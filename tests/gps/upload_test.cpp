@@ -49,8 +49,11 @@ std::vector<UploadWaypoint> stuffedWaypoints(std::size_t count) {
         id.resize(kIdentifierLength, ' ');
         std::string comment = "POINT " + std::to_string(i) + " -";
         comment.resize(kCommentLength, ' ');
-        std::int32_t offset = static_cast<std::int32_t>(i) << 24;
-        waypoints.push_back({id, i % 2 ? kAllDle : kAllDle + offset, -kAllDle, comment});
+        // The top byte runs through every value, wrapping as the receiver's
+        // 32-bit field would.
+        const auto varied = static_cast<std::int32_t>(static_cast<std::uint32_t>(kAllDle) +
+                                                      (static_cast<std::uint32_t>(i) << 24));
+        waypoints.push_back({id, i % 2 ? kAllDle : varied, -kAllDle, comment});
     }
     return waypoints;
 }
