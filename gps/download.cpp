@@ -106,12 +106,22 @@ void showProgress(Console& console, unsigned recordCounter, unsigned expectedRec
                             std::string(text::kPercentComplete));
 }
 
+// After a link lost at the faster rate the receiver may still be there, and
+// the user must be told how to get it back, whatever the ending: on the
+// cause row when the ending leaves it free, else on the first row under the
+// ending's own texts, which stay as they are.
+void showRateLost(Console& console) {
+    console.writeLineAt(std::max(text::kCauseRow, console.screen().row()), text::kRateLostCause);
+}
+
 // The closing message on its row and, two rows under it, its likely cause
 // when one is known.
-void showMessage(Console& console, std::string_view message, std::string_view cause = {}) {
+void showMessage(Console& console, std::string_view message, std::string_view cause = {},
+                 bool rateLost = false) {
     console.beep();
     console.writeLineAt(text::kMessageRow, message);
     if (!cause.empty()) console.writeLineAt(text::kCauseRow, cause);
+    if (rateLost) showRateLost(console);
     platform::waitForAnyKey(console);
 }
 
@@ -774,7 +784,6 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         clearProductRow(console);
         throw;
     }
-    const std::string_view rateCause = rate.lost ? text::kRateLostCause : std::string_view();
 
     switch (ending.kind) {
         case Ending::Kind::refusedCount:
@@ -783,19 +792,26 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
             clearProductRow(console);
             console.beep();
             console.writeLineAt(console.screen().row() + 4, text::kImproperRecords);
+            if (rate.lost) showRateLost(console);
             platform::waitForAnyKey(console);
             return;
         case Ending::Kind::shortCount:
         case Ending::Kind::unknownData:
-            showMessage(console, text::kImproperRecords, endingCauseText(ending, *choice));
+            showMessage(console, text::kImproperRecords, endingCauseText(ending, *choice),
+                        rate.lost);
             return;
         case Ending::Kind::notOffered:
             showMessage(console, cutToRow(ending.text),
-                        ending.detail.empty() ? std::string() : "(" + ending.detail + ")");
+                        ending.detail.empty() ? std::string() : "(" + ending.detail + ")",
+                        rate.lost);
             return;
         case Ending::Kind::stopped:
-            showMessage(console, messageOf(ending.reason),
-                        rate.lost ? rateCause : causeOf(ending.reason));
+            // The lost rate is the likelier cause of the stop than the
+            // reason's own.
+            if (rate.lost)
+                showMessage(console, messageOf(ending.reason), {}, true);
+            else
+                showMessage(console, messageOf(ending.reason), causeOf(ending.reason));
             return;
         case Ending::Kind::whole:
             break;
@@ -805,11 +821,11 @@ void downloadFromGps(platform::Devices& devices, const formats::Settings& settin
         console.beep();
         for (int i = 0; i < 3; ++i) console.writeLine();
         console.writeMessage(text::kDownloadComplete);
+        if (rate.lost) showRateLost(console);
         platform::waitForAnyKey(console);
         return;
     }
-    showMessage(console, text::kDownloadComplete,
-                rate.lost ? std::string(rateCause) : endingCauseText(ending, *choice));
+    showMessage(console, text::kDownloadComplete, endingCauseText(ending, *choice), rate.lost);
 }
 
 }  // namespace plotkeep::gps

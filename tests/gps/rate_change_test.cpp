@@ -297,6 +297,25 @@ TEST_F(MenuDownloadAtRate, LinkLostAtTheFastRateTellsTheWayOut) {
     EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
 }
 
+// A transfer that ends by its data, the receiver then not heard on the way
+// back: the ending and its cause as ever, the way out under them.
+TEST_F(MenuDownloadAtRate, WayBackLostAfterAnEndingByTheDataTellsTheWayOutToo) {
+    takes(line, 115200);
+    for (int i = 0; i < 2; ++i) {
+        line.arrive(ack(pid::kProductRequest), 10ms);
+        line.arrive(frame(pid::kProductData, {41, 0, 230, 0, 'G', 'P', 'S', 0}), 10ms);
+    }
+    line.arrive(ack(pid::kCommand) + frame(pid::kRecords, {1, 0}), 10ms);
+    line.arrive(frame(pid::kTrackPoint, {0, 1, 2, 3, 4}), 10ms);  // no track point's size
+    line.arrive("x", 60s);
+    download("115200");
+    EXPECT_EQ(console.row(9), "Improper number of records received !") << console.dump();
+    EXPECT_NE(console.row(11), "");
+    EXPECT_EQ(console.row(12), "Link lost: switch the GPS off and on");
+    EXPECT_EQ(line.speed(), 9600u);
+    EXPECT_FALSE(std::filesystem::exists("TRACK.PLK"));
+}
+
 // The pings not heard at the new rate: the exchange's ending under the
 // header, with the way out.
 TEST_F(MenuDownloadAtRate, PingsNotHeardEndUnderTheHeader) {
