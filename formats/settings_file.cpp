@@ -28,10 +28,13 @@ void refuseLongSymbol(const std::string& setting, std::string_view field, std::s
         auto byte = static_cast<unsigned char>(c);
         shown += byte < 0x20 || byte >= 0x7F ? '?' : c;
     }
-    throw platform::FileError(platform::FileError::Kind::AccessFailed,
-                              std::string(kSettingsFileName) + ": " + std::string(field) +
-                                  ", the APRS symbol of " + std::string(what) + ", is \"" + shown +
-                                  (setting.size() > 20 ? "..." : "") + "\": one character, please");
+    // The menus show the short reason under "File access error !".
+    throw platform::FileError::findingWithReason(
+        platform::FileError::Kind::AccessFailed,
+        std::string(kSettingsFileName) + ": " + std::string(field) + ", the APRS symbol of " +
+            std::string(what) + ", is \"" + shown + (setting.size() > 20 ? "..." : "") +
+            "\": one character, please",
+        "Symbol " + std::string(field) + " in " + std::string(kSettingsFileName) + ": too long");
 }
 
 }  // namespace

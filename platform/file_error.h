@@ -30,6 +30,14 @@ public:
         error.finding_ = words;
         return error;
     }
+    // A finding whose message is longer than its reason row: what for the
+    // message, reason for the row under it.
+    static FileError findingWithReason(Kind kind, const std::string& what,
+                                       const std::string& reason) {
+        FileError error(kind, what);
+        error.finding_ = reason;
+        return error;
+    }
     Kind kind() const { return kind_; }
     int error() const { return error_; }
 

@@ -116,6 +116,8 @@ TEST(SettingsSymbols, EmptyIsTheResetValueAndLongerThanOneIsRefused) {
         EXPECT_STREQ(error.what(),
                      "plotkeep.ini: aprs1, the APRS symbol of track points, is \"AB\": one "
                      "character, please");
+        // The menus' row under "File access error !".
+        EXPECT_EQ(error.reason(), "Symbol aprs1 in plotkeep.ini: too long");
     }
     settings.aprs1 = "";
     try {
