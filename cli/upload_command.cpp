@@ -84,6 +84,7 @@ std::string counted(long long count, std::string_view one, std::string_view more
 
 // What was passed over in the file, each a notice.
 void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messages& messages) {
+    for (const std::string& text : source.readerNotices) messages.notice(file + ": " + text);
     if (source.leftOut > 0)
         messages.notice(file + ": " + counted(source.leftOut, "line", "lines") +
                         " left out: position cannot be read");

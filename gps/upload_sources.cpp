@@ -60,7 +60,8 @@ float altitudeOf(const std::optional<double>& elevation) {
 // Every point of a GPX file, to take.
 template <typename Take>
 void readGpx(platform::InputFile& file, const std::string& name, UploadSource& source, Take take) {
-    formats::GpxReader reader(file, name);
+    formats::GpxReader reader(
+        file, name, [&source](const std::string& text) { source.readerNotices.push_back(text); });
     formats::GpxItem item;
     while (reader.next(item))
         take(item, semicirclesOf(item.latitude), semicirclesOf(item.longitude));

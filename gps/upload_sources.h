@@ -34,6 +34,9 @@ struct UploadSource {
     // GPX routes: each route whose number the upload does not send, as a
     // line to tell ("route \"BACK\": number 25 is not 0 to 19, sent as 2").
     std::vector<std::string> renumbered;
+    // GPX: what the reader tells of the file ("<gpx> in no namespace: read
+    // as GPX 1.1"), to be told as a conversion tells it.
+    std::vector<std::string> readerNotices;
 };
 
 UploadSource waypointsFromPcx5(platform::InputFile& file);

@@ -1427,6 +1427,20 @@ TEST_F(CommandLine, UploadOfNothingFailsAndOfTooMuchIsTold) {
     }
 }
 
+// What the GPX reader tells of a file, the upload tells as a conversion
+// does, before the port is opened.
+TEST_F(CommandLine, UploadTellsAGpxRootInNoNamespace) {
+    writeFile(at("plain.gpx"),
+              "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"x\">"
+              "<wpt lat=\"1\" lon=\"2\"><name>P</name></wpt></gpx>\n");
+    Ran ran = run({"upload", "waypoints", at("plain.gpx").string(), "--port", "/dev/ttyNONE9"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err.substr(0, ran.err.find('\n') + 1),
+              "plotkeep: upload: " + at("plain.gpx").string() +
+                  ": <gpx> in no namespace: read as GPX 1.1\n")
+        << ran.err;
+}
+
 class SignalMidUpload : public CommandLine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalMidUpload, EndsAtOnceWithTheCount) {
