@@ -240,7 +240,9 @@ struct GpxReader::Impl {
     void readAttributes(bool point) {
         bool haveLatitude = false;
         bool haveLongitude = false;
-        unreadable = false;
+        // Only a point starts its own count: an element inside it (its
+        // <name>, its <ele>) must not forget that its lat was unreadable.
+        if (point) unreadable = false;
         for (int more = xmlTextReaderMoveToFirstAttribute(reader); more == 1;
              more = xmlTextReaderMoveToNextAttribute(reader)) {
             countNamesOfNode();

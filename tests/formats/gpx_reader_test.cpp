@@ -160,6 +160,8 @@ TEST(GpxValues, UnreadableOnesLeaveThePointOutAndAreCounted) {
     const char* points[] = {
         "<trkpt lat=\"1e1\" lon=\"1\"/>",
         "<trkpt lat=\"1\" lon=\"abc\"/>",
+        // An element inside the point after the value that cannot be read.
+        "<trkpt lat=\"1e1\" lon=\"1\"><name>A</name></trkpt>",
         "<trkpt lat=\"1\" lon=\"1\"><time></time></trkpt>",
         "<trkpt lat=\"1\" lon=\"1\"><time>2026-12-25T10:20:30 CET</time></trkpt>",
         "<trkpt lat=\"1\" lon=\"1\"><ele>1e3</ele></trkpt>",
@@ -168,8 +170,8 @@ TEST(GpxValues, UnreadableOnesLeaveThePointOutAndAreCounted) {
     for (const char* point : points) body += point + std::string("<trkpt lat=\"2\" lon=\"3\"/>");
     long long leftOut = 0;
     std::vector<GpxItem> items = itemsOf(gpx11(body + "</trkseg></trk>"), &leftOut);
-    EXPECT_EQ(leftOut, 6);
-    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(leftOut, 7);
+    ASSERT_EQ(items.size(), 6u);
     for (const GpxItem& item : items) {
         EXPECT_EQ(item.kind, GpxItem::Kind::TrackPoint);
         EXPECT_EQ(item.latitude, 2);
