@@ -90,7 +90,7 @@ void tellLeftOut(const gps::UploadSource& source, const std::string& file, Messa
                         " left out: position cannot be read");
     if (source.outOfRange > 0)
         messages.notice(file + ": " + counted(source.outOfRange, "point", "points") +
-                        " left out: position out of range");
+                        " left out: position out of range or not readable");
     if (source.timesDropped > 0)
         messages.notice(file + ": " + counted(source.timesDropped, "time", "times") +
                         " the GPS cannot hold sent as none");

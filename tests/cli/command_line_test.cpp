@@ -1428,16 +1428,19 @@ TEST_F(CommandLine, UploadOfNothingFailsAndOfTooMuchIsTold) {
 }
 
 // What the GPX reader tells of a file, the upload tells as a conversion
-// does, before the port is opened.
-TEST_F(CommandLine, UploadTellsAGpxRootInNoNamespace) {
+// does, before the port is opened: a root in no namespace, a point whose
+// value cannot be read.
+TEST_F(CommandLine, UploadTellsWhatTheGpxReaderFound) {
     writeFile(at("plain.gpx"),
               "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"x\">"
-              "<wpt lat=\"1\" lon=\"2\"><name>P</name></wpt></gpx>\n");
+              "<wpt lat=\"1\" lon=\"2\"><name>P</name></wpt>"
+              "<wpt lat=\"1e1\" lon=\"2\"><name>Q</name></wpt></gpx>\n");
     Ran ran = run({"upload", "waypoints", at("plain.gpx").string(), "--port", "/dev/ttyNONE9"});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err.substr(0, ran.err.find('\n') + 1),
-              "plotkeep: upload: " + at("plain.gpx").string() +
-                  ": <gpx> in no namespace: read as GPX 1.1\n")
+    const std::string file = "plotkeep: upload: " + at("plain.gpx").string() + ": ";
+    EXPECT_EQ(ran.err.substr(0, ran.err.find("plotkeep: upload: /dev/")),
+              file + "<gpx> in no namespace: read as GPX 1.1\n" + file +
+                  "1 point left out: position out of range or not readable\n")
         << ran.err;
 }
 
