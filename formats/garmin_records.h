@@ -1,6 +1,6 @@
 #pragma once
-// The Garmin data types: one decoder and one encoder for each, by its
-// layout. The data of a packet, all numbers little-endian
+// The Garmin data types: a decoder and an encoder for each, both run by
+// its one layout. The data of a packet, all numbers little-endian
 // (formats/little_endian.h), a position as latitude s32 then longitude s32
 // in semicircles (2^31 = 180 degrees), times u32 in seconds since
 // 1989-12-31 00:00 UTC:
