@@ -24,14 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/jobs.h"
-#include "formats/settings_file.h"
-#include "gps/download.h"
-#include "platform/termios_serial_port.h"
-#include "shell/app.h"
+#include "menu_download.h"
 #include "sim/models.h"
-#include "sim/receiver.h"
-#include "sim/sim_console.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,28 +51,12 @@ Result run(std::size_t points, unsigned baud, bool d301 = false) {
     }
     options.baud = baud;
     sim::SimulatedReceiver receiver(options);
-    fs::remove("COM1");
-    fs::create_symlink(receiver.path(), "COM1");
-
-    sim::SimConsole console(receiver, nullptr);
-    platform::TermiosSerialPorts ports;
-    platform::SteadyClock clock;
-    platform::Devices devices{console, ports, clock};
-    formats::Settings settings = formats::defaultSettings();
-    console.type(d301 ? "2BENCH.GPX\r" : "2BENCH.PLK\r");
-    console.typeLater(" ");
-
-    auto start = steady_clock::now();
-    shell::runActivity(console, [&] {
-        gps::downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
-    });
-    auto end = steady_clock::now();
-    receiver.serviceUntilQuiet();
+    bench::MenuDownload download = bench::downloadFromMenu(
+        receiver, d301 ? "2BENCH.GPX\r" : "2BENCH.PLK\r", formats::defaultSettings());
 
     double perByte = baud == 0 ? 0.0 : 10.0 / baud;
-    return {duration<double>(end - start).count(),
-            static_cast<double>(receiver.bytesOnWire()) * perByte, receiver.ackTurnarounds(),
-            console.row(9) == "Download complete !"};
+    return {download.seconds, static_cast<double>(receiver.bytesOnWire()) * perByte,
+            receiver.ackTurnarounds(), download.complete};
 }
 
 double micros(nanoseconds d) { return static_cast<double>(d.count()) / 1000.0; }

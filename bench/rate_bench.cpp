@@ -22,14 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/jobs.h"
-#include "formats/settings_file.h"
-#include "gps/download.h"
-#include "platform/termios_serial_port.h"
-#include "shell/app.h"
+#include "menu_download.h"
 #include "sim/models.h"
-#include "sim/receiver.h"
-#include "sim/sim_console.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,24 +55,9 @@ Result run(std::size_t points, unsigned rate) {
     options.baud = 9600;
     options.baudRequest = true;
     sim::SimulatedReceiver receiver(options);
-    fs::remove("COM1");
-    fs::create_symlink(receiver.path(), "COM1");
-
-    sim::SimConsole console(receiver, nullptr);
-    platform::TermiosSerialPorts ports;
-    platform::SteadyClock clock;
-    platform::Devices devices{console, ports, clock};
     formats::Settings settings = formats::defaultSettings();
     if (rate != 9600) settings.baud = std::to_string(rate);
-    console.type("2BENCH.PLK\r");
-    console.typeLater(" ");
-
-    auto start = steady_clock::now();
-    shell::runActivity(console, [&] {
-        gps::downloadFromGps(devices, settings, convert::plkToPcx5OnScreen(devices.console));
-    });
-    auto end = steady_clock::now();
-    receiver.serviceUntilQuiet();
+    bench::MenuDownload download = bench::downloadFromMenu(receiver, "2BENCH.PLK\r", settings);
 
     double bytes = static_cast<double>(receiver.bytesOnWire());
     double wire = bytes * 10.0 / rate;
@@ -87,12 +66,12 @@ Result run(std::size_t points, unsigned rate) {
         double changeBytes = 2 * kChangeBytesAtTheUsualRate;
         wire += changeBytes * 10.0 / 9600 - changeBytes * 10.0 / rate + kPausesSeconds;
     }
-    bool complete = console.row(9) == "Download complete !" && receiver.lineRate() == 9600 &&
+    bool complete = download.complete && receiver.lineRate() == 9600 &&
                     receiver.rateChanges() == (rate != 9600 ? 2 : 0);
     std::vector<nanoseconds> acks = receiver.ackTurnarounds();
     std::sort(acks.begin(), acks.end());
     double median = acks.empty() ? 0.0 : static_cast<double>(acks[acks.size() / 2].count()) / 1000;
-    return {duration<double>(end - start).count(), wire, complete, median};
+    return {download.seconds, wire, complete, median};
 }
 
 }  // namespace
