@@ -35,21 +35,7 @@ std::string frame(std::uint8_t id, std::vector<std::uint8_t> data) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The closing message's key: given once the typed keys are used up.
-class ClosingKeyConsole : public platform::FakeConsole {
-public:
-    using FakeConsole::FakeConsole;
-    platform::Key readKey() override {
-        if (!keysLeft() && !given_) {
-            given_ = true;
-            return platform::Key::plain(' ');
-        }
-        return FakeConsole::readKey();
-    }
-
-private:
-    bool given_ = false;
-};
+using platform::ClosingKeyConsole;
 
 // A track download over the scripted line, which plays the receiver's side
 // whatever the program sends.

@@ -216,21 +216,7 @@ TEST_F(RateExchange, EscapeDuringTheRequestEndsIt) {
     EXPECT_TRUE(line.speedChanges().empty());
 }
 
-// The closing message's key: given once the typed keys are used up.
-class ClosingKeyConsole : public platform::FakeConsole {
-public:
-    using FakeConsole::FakeConsole;
-    platform::Key readKey() override {
-        if (!keysLeft() && !given_) {
-            given_ = true;
-            return platform::Key::plain(' ');
-        }
-        return FakeConsole::readKey();
-    }
-
-private:
-    bool given_ = false;
-};
+using platform::ClosingKeyConsole;
 
 // The menu's track download with the rate of plotkeep.ini.
 class MenuDownloadAtRate : public ::testing::Test {

@@ -71,4 +71,21 @@ private:
     int signalChecks_ = 0;
 };
 
+// A fake console that gives the key for a closing message once its
+// script is used up, so a download's ending can be read after it.
+class ClosingKeyConsole : public FakeConsole {
+public:
+    using FakeConsole::FakeConsole;
+    Key readKey() override {
+        if (!keysLeft() && !given_) {
+            given_ = true;
+            return Key::plain(' ');
+        }
+        return FakeConsole::readKey();
+    }
+
+private:
+    bool given_ = false;
+};
+
 }  // namespace plotkeep::platform

@@ -783,18 +783,26 @@ void SimulatedReceiver::handle(std::uint8_t id, const std::vector<std::uint8_t>&
 
 void SimulatedReceiver::problem(std::string text) { problems_.push_back(std::move(text)); }
 
-void SimulatedReceiver::takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+// What every upload data packet meets first: a records packet before it
+// (else a NAK), and the silence a test asked for. False when it goes no
+// further.
+bool SimulatedReceiver::uploadPacketGoesOn(std::uint8_t id) {
     if (!incoming_.open) {
         problem("a data packet before the records packet");
         send(kNak, {id, 0});
-        return;
+        return false;
     }
     std::size_t moved = dataSent_ + dataTaken_;
     if (!silenceUsed_ && options_.silentAfter && moved == *options_.silentAfter) {
         silent_ = true;
         silenceUsed_ = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+void SimulatedReceiver::takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    if (!uploadPacketGoesOn(id)) return;
     auto waypointOf = [&](const std::vector<std::uint8_t>& d) {
         auto word = [&](std::size_t at) {
             return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
@@ -973,17 +981,7 @@ void SimulatedReceiver::buildOutgoing(Transfer kind) {
 // model would not show, a route without its links, a track point before
 // its track's header are told.
 void SimulatedReceiver::takeModelUpload(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-    if (!incoming_.open) {
-        problem("a data packet before the records packet");
-        send(kNak, {id, 0});
-        return;
-    }
-    std::size_t moved = dataSent_ + dataTaken_;
-    if (!silenceUsed_ && options_.silentAfter && moved == *options_.silentAfter) {
-        silent_ = true;
-        silenceUsed_ = true;
-        return;
-    }
+    if (!uploadPacketGoesOn(id)) return;
     ++incoming_.packets;
     const Model& model = *options_.model;
     DataTypes types = typesOf(model, software());

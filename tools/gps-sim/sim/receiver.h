@@ -250,6 +250,7 @@ private:
               bool isData = false);
     void sendDataPacket(bool resend);
     // A data packet of an upload: checked, kept, acknowledged or refused.
+    bool uploadPacketGoesOn(std::uint8_t id);
     void takeUploaded(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void problem(std::string text);
     void sendNext();
