@@ -28,6 +28,7 @@
 #include "formats/gpx_reader.h"
 #include "formats/receiver_names.h"
 #include "platform/files.h"
+#include "sim/data_models.h"
 #include "support/temp_dir.h"
 
 namespace plotkeep::cli {
@@ -154,7 +155,7 @@ std::size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-class EveryReceiver : public ::testing::TestWithParam<const char*> {
+class EveryReceiver : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (!have("gpsbabel")) GTEST_SKIP() << "gpsbabel is not on PATH";
@@ -212,14 +213,8 @@ TEST_P(EveryReceiver, DownloadsEveryKindIntoEveryTargetAsGpsbabelDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EveryReceiver,
-                         ::testing::Values("gps12", "gps12-old", "gps2plus", "gps3", "etrex",
-                                           "etrex-venture-hc", "gpsmap76", "gpsv"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, EveryReceiver, ::testing::ValuesIn(sim::dataModels()),
+                         sim::modelTestName);
 
 // A unit that gives realtime positions only ends with its line, decided
 // from its protocol array (a "no answer" would mean it waited out the

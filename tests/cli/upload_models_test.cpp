@@ -31,6 +31,7 @@
 #include "formats/gpx_reader.h"
 #include "gps/gpsbabel_host.h"
 #include "platform/files.h"
+#include "sim/data_models.h"
 #include "sim/models.h"
 #include "sim/receiver.h"
 #include "support/temp_dir.h"
@@ -87,7 +88,7 @@ void expectSameWaypoint(const sim::Waypoint& ours, const sim::Waypoint& theirs, 
     }
 }
 
-class EveryModelUpload : public ::testing::TestWithParam<const char*> {
+class EveryModelUpload : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0)
@@ -238,14 +239,8 @@ TEST_P(EveryModelUpload, LeavesWhatGpsbabelsUploadLeaves) {
     EXPECT_EQ(i, items.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EveryModelUpload,
-                         ::testing::Values("gps12", "gps12-old", "gps2plus", "gps3", "etrex",
-                                           "etrex-venture-hc", "gpsmap76", "gpsv"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, EveryModelUpload, ::testing::ValuesIn(sim::dataModels()),
+                         sim::modelTestName);
 
 class LaterReceiverUpload : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gpsbabel_host.h"
+#include "sim/data_models.h"
 #include "sim/models.h"
 #include "sim/receiver.h"
 #include "support/temp_dir.h"
@@ -161,14 +162,6 @@ void expectSamePoint(const Point& ours, const Point& theirs, bool named = true) 
         EXPECT_NEAR(*ours.ele, *theirs.ele, 0.1) << ours.name;
     }
     EXPECT_EQ(ours.time, theirs.time) << ours.name;
-}
-
-// Every model but the one that gives positions only.
-std::vector<std::string> dataModels() {
-    std::vector<std::string> names;
-    for (const sim::Model& m : sim::models())
-        if (!m.original && sim::typesOf(m, m.software).waypoint != 0) names.emplace_back(m.name);
-    return names;
 }
 
 class GpsbabelModels : public ::testing::TestWithParam<std::string> {
@@ -364,12 +357,8 @@ TEST_P(GpsbabelModels, AFullReceiverRefusesTheRest) {
         << receiver.problems().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModel, GpsbabelModels, ::testing::ValuesIn(dataModels()),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryModel, GpsbabelModels, ::testing::ValuesIn(sim::dataModels()),
+                         sim::modelTestName);
 
 class GpsbabelRate : public ::testing::Test {
 protected:
